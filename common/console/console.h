@@ -1,0 +1,91 @@
+#pragma once
+// The programs' console library: writers, fills and cursor operations straight on text memory and
+// the BIOS cursor bytes, the two keyboard operations, and the line editor.
+#include <cstdint>
+
+#include "common/short_string.h"
+#include "platform/machine.h"
+
+namespace console {
+
+// Key codes the programs test: a key's character, or its scan code + 128.
+namespace key {
+inline constexpr std::uint8_t kBackspace = 0x08, kTab = 0x09, kEnter = 0x0D, kEscape = 0x1B;
+inline constexpr std::uint8_t kF1 = 0xBB, kF10 = 0xC4, kHome = 0xC7, kUp = 0xC8, kPageUp = 0xC9,
+                              kLeft = 0xCB, kRight = 0xCD, kEnd = 0xCF, kDown = 0xD0,
+                              kPageDown = 0xD1, kInsert = 0xD2, kDelete = 0xD3;
+inline constexpr std::uint8_t kYes = 'O';
+}  // namespace key
+
+// Upper-cases a key code as the programs do: only 61h-7Ah change.
+constexpr std::uint8_t UpperKey(std::uint8_t k) { return k >= 0x61 && k <= 0x7A ? static_cast<std::uint8_t>(k - 0x20) : k; }
+
+class Console {
+ public:
+  explicit Console(platform::Machine& pc) : pc_(pc) {}
+
+  platform::Machine& pc() { return pc_; }
+
+  // The attribute of every operation that takes no colour.
+  std::uint8_t CurrentColor = 0x07;
+  // SaveCursor's position.
+  std::uint8_t savedColumn = 0;
+  std::uint8_t savedRow = 0;
+
+  // The BIOS cursor bytes (read directly by other parts of the programs).
+  std::uint8_t cursorColumn() const { return pc_.video.cursorColumn; }
+  std::uint8_t cursorRow() const { return pc_.video.cursorRow; }
+  // Text memory: the shown screen (offsets 0-3999) and hiddenScreen after it (4000-7999).
+  std::uint8_t* screen() { return pc_.video.memory.data(); }
+  std::uint8_t* hiddenScreen() { return pc_.video.memory.data() + 4000; }
+  // The copies the dialogs make: one row at its own offset + 4000, or the whole screen.
+  void SaveRow(std::uint8_t row);
+  void RestoreRow(std::uint8_t row);
+  void SaveScreen();
+  void RestoreScreen();
+
+  // Screen and cursor.
+  void SetTextMode();
+  void ClearScreen();
+  void SetCursorPos(std::uint8_t column, std::uint8_t row);
+  void SetCursorOffset(std::uint16_t offset);
+  void SetCursorColumn(std::uint8_t column);
+  void SetCursorRow(std::uint8_t row);
+  void SaveCursor();
+  void RestoreCursor();
+  void MoveCursor(std::int16_t delta);
+  void NewLine();
+  void NormalCursor();
+  void HideCursor();
+  void SetCursorShape(std::uint8_t startLine, std::uint8_t endLine);
+  void WaitRetrace();
+
+  // Writers. A negative column centres the text on its row, a negative row means row 12.
+  void WriteText(const ShortString& text);
+  void WriteLine(const ShortString& text);
+  void WriteColored(const ShortString& text, std::uint8_t color);
+  void WriteLineColored(const ShortString& text, std::uint8_t color);
+  void WriteAt(std::int8_t column, std::int8_t row, const ShortString& text);
+  void WriteAtColored(std::int8_t column, std::int8_t row, const ShortString& text, std::uint8_t color);
+  void WriteLineAtColored(std::int8_t column, std::int8_t row, const ShortString& text, std::uint8_t color);
+  void WriteNumberColored(std::int32_t number, std::uint8_t color);
+  void WriteNumberLineColored(std::int32_t number, std::uint8_t color);
+
+  // Fills (they never scroll).
+  void FillChars(std::uint8_t count, std::uint8_t ch);
+  void FillCharsColored(std::uint8_t count, std::uint8_t ch, std::uint8_t color);
+  void FillCharsAt(std::uint8_t column, std::uint8_t row, std::uint8_t count, std::uint8_t ch);
+  void FillCharsAtColored(std::uint8_t column, std::uint8_t row, std::uint8_t count, std::uint8_t ch, std::uint8_t color);
+
+  // Keyboard.
+  bool KeyAvailable();
+  std::uint8_t ReadKey();
+
+  // The line editor: true on Enter, false on Escape (the text is then empty).
+  bool EditLine(ShortString& text, std::uint8_t maxLength, std::uint8_t textColor, std::uint8_t fieldColor);
+
+ private:
+  platform::Machine& pc_;
+};
+
+}  // namespace console

@@ -1,0 +1,85 @@
+#pragma once
+// Files opened in 1-byte records, the French texts of I/O results, the I/O checks, the fatal
+// report and the immediate stop. Every failure that a program detects ends here.
+#include <cstdint>
+#include <functional>
+#include <source_location>
+
+#include "common/console/console.h"
+#include "common/short_string.h"
+
+namespace files {
+
+// A file variable: the caller owns it and closes it. `name` is the name it was opened or
+// created under (Erase uses it, as a file variable's assigned name).
+struct File {
+  platform::Handle handle = platform::kNoHandle;
+  ShortString name;
+  bool isOpen() const { return handle != platform::kNoHandle; }
+};
+
+// The French sentence for an I/O result.
+ShortString IoErrorText(std::uint8_t code);
+
+// I/O results that the record-level reads and writes add to the DOS error numbers: fewer bytes
+// than asked, as a Pascal run-time would report them.
+inline constexpr std::uint8_t kReadPastEnd = 100;
+inline constexpr std::uint8_t kShortWrite = 101;
+
+class Files {
+ public:
+  Files(platform::Machine& pc, console::Console& console) : pc_(pc), console_(console) {}
+
+  platform::Machine& pc() { return pc_; }
+  console::Console& console() { return console_; }
+
+  std::uint8_t openMode = 2;        // access mode of the next opening of an existing file
+  std::uint8_t lastIoResult = 0;    // of the last FileExists / FileSizeOf
+  std::uint8_t fatalExitCode = 1;   // exit code of a fatal report
+  std::function<void()> cleanupHook;  // the program's clean-up routine, empty at start
+
+  std::uint8_t OpenExisting(File& file, std::uint8_t mode, ShortString& name, const ShortString& defaultExtension);
+  std::uint8_t CreateForWriting(File& file, const ShortString& name);
+  bool FileExists(const ShortString& name);
+  std::int32_t FileSizeOf(const ShortString& name);
+
+  void CheckIo(std::uint8_t ioResult, const ShortString& action, const ShortString& fileName);
+  void CheckIoInline(std::uint8_t ioResult, const ShortString& fileName, const ShortString& action);
+  [[noreturn]] void FatalReport(const ShortString& action, const ShortString& message);
+  [[noreturn]] void FatalReportWithDetail(const ShortString& action, const ShortString& message, const ShortString& detail);
+
+  // The immediate stop: "Runtime error N at <location>." on the standard output, exit code N,
+  // no clean-up.
+  [[noreturn]] void ImmediateStop(std::uint8_t code, std::source_location where = std::source_location::current());
+  // Ends with the immediate stop when `ioResult` is not 0: for the operations a program does
+  // not check itself.
+  void Checked(std::uint8_t ioResult, std::source_location where = std::source_location::current());
+
+  // Block transfers that may fail softly: the I/O result, a short transfer counting as a
+  // failure (kReadPastEnd / kShortWrite). `done` receives the bytes actually moved.
+  std::uint8_t BlockRead(File& file, std::uint8_t* buffer, std::uint16_t count, std::uint16_t& done);
+  std::uint8_t BlockWrite(File& file, const std::uint8_t* buffer, std::uint16_t count, std::uint16_t& done);
+
+  // Operations whose failure is an immediate stop.
+  void Close(File& file, std::source_location where = std::source_location::current());
+  std::int32_t FileSize(File& file, std::source_location where = std::source_location::current());
+  std::int32_t FilePos(File& file, std::source_location where = std::source_location::current());
+  void Seek(File& file, std::int32_t position, std::source_location where = std::source_location::current());
+  // Cuts the file at its current position.
+  void Truncate(File& file, std::source_location where = std::source_location::current());
+  // Deletes the (closed) file under its name.
+  void Erase(File& file, std::source_location where = std::source_location::current());
+
+  // Current drive and directory as DOS reports it with its drive: "C:\TRAVAIL", "C:\".
+  ShortString CurrentDirectory();
+  // Makes a path the current directory; "X:" alone selects drive X with its own directory;
+  // a path with a drive selects that drive first. Returns the I/O result.
+  std::uint8_t ChangeDirectory(const ShortString& path);
+  std::uint8_t MakeDirectory(const ShortString& path);
+
+ private:
+  platform::Machine& pc_;
+  console::Console& console_;
+};
+
+}  // namespace files

@@ -1,0 +1,115 @@
+#pragma once
+// The one text type of both programs: a length byte and up to 255 code page 437 characters.
+// Every operation that would pass 255 characters cuts at 255, here and nowhere else.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/cp437.h"
+
+class ShortString {
+ public:
+  static constexpr std::size_t kMaxLength = 255;
+
+  constexpr ShortString() = default;
+  // From cp437 bytes; what passes 255 characters is dropped.
+  constexpr explicit ShortString(std::string_view cp437) { Append(cp437); }
+
+  constexpr std::uint8_t length() const { return length_; }
+  constexpr bool empty() const { return length_ == 0; }
+  // Shortens (or, with the bytes already in place, lengthens) the text, as assigning the
+  // length byte does. Never beyond 255.
+  constexpr void SetLength(std::size_t n) { length_ = static_cast<std::uint8_t>(std::min(n, kMaxLength)); }
+
+  // 0-based access to the characters.
+  constexpr std::uint8_t operator[](std::size_t i) const { return static_cast<std::uint8_t>(chars_[i]); }
+  constexpr void Set(std::size_t i, std::uint8_t ch) { chars_[i] = static_cast<char>(ch); }
+  constexpr std::string_view view() const { return {chars_.data(), length_}; }
+  std::string str() const { return std::string(view()); }
+  // The 255 bytes of room (for reading a record field into place).
+  char* room() { return chars_.data(); }
+
+  constexpr ShortString& Append(std::string_view cp437) {
+    for (char c : cp437) {
+      if (length_ == kMaxLength) break;
+      chars_[length_++] = c;
+    }
+    return *this;
+  }
+  constexpr ShortString& Append(std::uint8_t ch) {
+    if (length_ < kMaxLength) chars_[length_++] = static_cast<char>(ch);
+    return *this;
+  }
+  constexpr ShortString& operator+=(const ShortString& other) { return Append(other.view()); }
+  constexpr ShortString& operator+=(std::uint8_t ch) { return Append(ch); }
+  friend constexpr ShortString operator+(ShortString a, const ShortString& b) { return a += b; }
+
+  // Characters [from, from + count) (0-based), cut to what exists.
+  constexpr ShortString Sub(std::size_t from, std::size_t count = kMaxLength) const {
+    ShortString s;
+    if (from < length_) s.Append(view().substr(from, count));
+    return s;
+  }
+  constexpr ShortString Left(std::size_t count) const { return Sub(0, count); }
+
+  // 0-based position of the first / last `ch`, or npos.
+  constexpr std::size_t Find(std::uint8_t ch) const { return view().find(static_cast<char>(ch)); }
+  constexpr std::size_t FindLast(std::uint8_t ch) const { return view().rfind(static_cast<char>(ch)); }
+  static constexpr std::size_t npos = std::string_view::npos;
+
+  friend constexpr bool operator==(const ShortString& a, const ShortString& b) { return a.view() == b.view(); }
+
+  // Decimal form of a 32-bit signed number: a minus sign, no leading zeros or blanks.
+  static constexpr ShortString Number(std::int32_t n) {
+    char digits[12];
+    int count = 0;
+    std::int64_t v = n;
+    bool negative = v < 0;
+    if (negative) v = -v;
+    do {
+      digits[count++] = static_cast<char>('0' + v % 10);
+      v /= 10;
+    } while (v != 0);
+    ShortString s;
+    if (negative) s.Append(std::uint8_t{'-'});
+    while (count > 0) s.Append(static_cast<std::uint8_t>(digits[--count]));
+    return s;
+  }
+
+  // UTF-8 form, for the host side (names, tests, traces).
+  std::string Utf8() const { return platform::cp437::ToUtf8(view()); }
+
+ private:
+  std::uint8_t length_ = 0;
+  std::array<char, kMaxLength> chars_{};
+};
+
+namespace text_detail {
+// Compile-time UTF-8 to cp437 for the programs' own texts; a character outside the code page
+// makes the literal fail to compile.
+consteval std::uint8_t Cp437Of(std::string_view utf8) {
+  for (int code = 0; code < 256; ++code)
+    if (platform::cp437::kGlyphTable[static_cast<std::size_t>(code)] == utf8 && !(code == 0 && utf8 == " "))
+      return static_cast<std::uint8_t>(code);
+  throw "character not in code page 437";
+}
+}  // namespace text_detail
+
+// "Accès refusé"_t: a text of the system, written in UTF-8 in the source and stored in cp437.
+consteval ShortString operator""_t(const char* s, std::size_t n) {
+  ShortString out;
+  std::size_t i = 0;
+  while (i < n) {
+    auto lead = static_cast<unsigned char>(s[i]);
+    std::size_t len = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    if (lead < 0x80) {
+      out.Append(lead);  // ASCII stands for itself, control bytes included
+    } else {
+      out.Append(text_detail::Cp437Of(std::string_view(s + i, len)));
+    }
+    i += len;
+  }
+  return out;
+}

@@ -1,0 +1,1 @@
+#include "common/transfer/copy_with_progress.h"
