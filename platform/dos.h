@@ -71,6 +71,10 @@ class Dos {
   std::uint8_t Seek(Handle handle, std::int32_t position);
   std::uint8_t Position(Handle handle, std::int32_t& position);
   std::uint8_t Size(Handle handle, std::int32_t& size);
+  // The size as the host knows it, also beyond what a signed 32-bit size holds (2 GiB or more):
+  // the splitter refuses such a file before anything is written. Size() itself reports such a file
+  // with size 2147483647.
+  std::uint8_t LargeSize(Handle handle, std::int64_t& size);
   // 41h
   std::uint8_t Delete(std::string_view path);
   // 39h / 3Bh
