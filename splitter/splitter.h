@@ -1,8 +1,70 @@
 #pragma once
+// Tronsek, the splitter: cuts one big file onto 1.44 MB floppies in drive A:, the first of which
+// also receives the installation script and the installer.
+#include <cstdint>
+#include <vector>
+
+#include "common/console/console.h"
+#include "common/files/files.h"
+#include "common/files/install_script.h"
 #include "common/short_string.h"
+#include "common/transfer/copy_with_progress.h"
 #include "platform/machine.h"
 
 namespace splitter {
+
+// Bytes counted per floppy: the free space of an empty formatted 1.44 MB floppy.
+inline constexpr std::int32_t kFloppyCapacity = 1457664;
+inline constexpr std::int32_t kFirstFloppyMinFree = 100200;
+inline constexpr std::int32_t kOtherFloppyMinFree = 1000200;
+// The slice counter has three digits; a set never holds more floppies than this.
+inline constexpr std::uint16_t kMaxFloppies = 999;
+// The largest file DOS sizes and positions can address.
+inline constexpr std::int64_t kMaxSourceSize = 0x7FFFFFFF;
+
+// The program state of one run, with the console and file libraries it works through.
+struct Splitter {
+  explicit Splitter(platform::Machine& machine) : pc(machine), console(machine), files(machine, console) {}
+  Splitter(const Splitter&) = delete;
+  Splitter& operator=(const Splitter&) = delete;
+
+  platform::Machine& pc;
+  console::Console console;
+  files::Files files;
+
+  ShortString firstArgument;  // the command line's first argument, unchanged
+  ShortString sourcePath;     // the file to cut, completed by OpenExisting
+  files::File sourceFile;
+  std::int32_t sourceSize = 0;
+  ShortString startDirectory;  // with its closing backslash; empty until the run is confirmed
+  std::vector<std::uint8_t> copyBuffer;
+  std::uint16_t copyBufferSize = 0;
+  files::InstallScript script;
+
+  // The slicing run.
+  std::uint16_t diskIndex = 0;  // floppy being filled, from 0
+  std::int32_t remainingBytes = 0;
+  std::int32_t sliceSize = 0;
+  ShortString sliceDirectory;  // the directory of the file to cut, with its closing backslash
+  ShortString slicePath;
+
+  void StartupChecks();
+  void SplitterCleanup();
+  [[noreturn]] void SplitterExitBanner(bool clearFirst);
+  void ShowFileInformation();
+  [[noreturn]] void RunSlicing();
+  void PrepareFirstFloppy();
+  void FinishScript();
+
+  // Steps of RunSlicing: the name and the confirmation, then the floppies one after another.
+  void ConfirmRun();
+  void FillFloppies();
+
+  // CopyWithProgress with the splitter's buffer, I/O check and banner.
+  void Copy(const ShortString& source, const ShortString& destination);
+};
+
 // The whole run of the splitter on one machine; ends through Machine::Exit.
 [[noreturn]] void Run(platform::Machine& pc, const ShortString& firstArgument);
+
 }  // namespace splitter

@@ -1,0 +1,144 @@
+// The slicing run: the installation name, the confirmation, then one floppy after another.
+#include <algorithm>
+#include <cstdint>
+
+#include "common/files/paths.h"
+#include "splitter/splitter.h"
+
+namespace splitter {
+
+namespace {
+
+ShortString WithClosingBackslash(ShortString directory) {
+  if (directory.empty() || directory[directory.length() - 1] != '\\') directory.Append(std::uint8_t{'\\'});
+  return directory;
+}
+
+// The directory to make current so that the slices lie next to the file to cut. A file in a
+// root (C:\ARCHIVE.ZIP, \ARCHIVE.ZIP) names the root, not the drive's own current directory.
+ShortString SourceDirectory(const ShortString& sourcePath) {
+  ShortString directory = files::DirectoryPart(sourcePath);
+  bool driveOnly = directory.empty() || (directory.length() == 2 && directory[1] == ':');
+  if (driveOnly && directory.length() < sourcePath.length() && sourcePath[directory.length()] == '\\') {
+    directory.Append(std::uint8_t{'\\'});
+  }
+  return directory;
+}
+
+}  // namespace
+
+void Splitter::RunSlicing() {
+  ConfirmRun();
+  FillFloppies();
+  files.Close(sourceFile);
+  FinishScript();
+  SplitterExitBanner(false);
+}
+
+void Splitter::ConfirmRun() {
+  console.WriteLineColored("Entrez le nom de l'installation (tapez echape pour quitter) :"_t, 0x0F);
+  console.WriteText("Installation "_t);
+  ShortString installName;
+  if (!console.EditLine(installName, 62, 0x2F, 0x1E)) SplitterExitBanner(true);
+  files::TrimBlanks(installName);
+  script.installName = installName;
+
+  startDirectory = WithClosingBackslash(files.CurrentDirectory());
+  ShortString directory = SourceDirectory(sourcePath);
+  if (!directory.empty()) files.Checked(files.ChangeDirectory(directory));
+  sliceDirectory = WithClosingBackslash(files.CurrentDirectory());
+
+  console.WriteLine(ShortString());
+  console.WriteLine(ShortString());
+  console.WriteLineColored("Tapez echape pour quitter ou une autre touche pour confirmer."_t, 0x0D);
+  console.SetCursorRow(static_cast<std::uint8_t>(console.cursorRow() - 2));
+  console.WriteColored("Ces informations sont-elles exactes ? "_t, 0x0F);
+  std::uint8_t key = console.ReadKey();
+  console.SetCursorColumn(0);
+  console.FillChars(160, ' ');
+  console.SetCursorRow(static_cast<std::uint8_t>(console.cursorRow() - 2));
+  if (key == console::key::kEscape) SplitterExitBanner(false);
+
+  console.HideCursor();
+  console.WriteLineColored("[ Découpe des fichiers sur le disque dur ]"_t, 0x3F);
+  script.signature = files::kSignature;
+  script.version = files::kVersion;
+  script.fileName = files::NamePart(sourcePath).Left(files::InstallScript::kFileNameRoom);
+  script.fileSize = sourceSize;
+  files::WriteInstallScript(files, script);
+  remainingBytes = sourceSize;
+  diskIndex = 0;
+}
+
+void Splitter::FillFloppies() {
+  do {
+    // Three digits name at most 999 floppies: stop rather than misname a slice.
+    if (diskIndex >= kMaxFloppies) {
+      files.FatalReport("la découpe du fichier"_t, "Plus de 999 disquettes nécessaires"_t);
+    }
+    console.WriteColored("Veuillez insérer la disquette n°"_t, 0x2F);
+    console.WriteNumberColored(diskIndex + 1, 0x2E);
+    console.WriteLineColored(", puis enfoncez une touche."_t, 0x2F);
+    if (console.ReadKey() == console::key::kEscape) SplitterExitBanner(false);
+
+    bool first = diskIndex == 0;
+    std::int32_t limit = first ? kFirstFloppyMinFree : kOtherFloppyMinFree;
+    ShortString limitText = first ? "La première disquette doit avoir au moins "_t : "La disquette doit avoir au moins "_t;
+    while (pc.dos().FreeSpace('A') < limit) {
+      console.WriteText(limitText);
+      console.WriteNumberColored(limit, 0x0E);
+      console.WriteText(" octets libres."_t);
+      std::uint8_t key = console.ReadKey();
+      console.SetCursorColumn(0);
+      console.FillChars(80, ' ');
+      console.SetCursorRow(static_cast<std::uint8_t>(console.cursorRow() - 1));
+      if (key == console::key::kEscape) SplitterExitBanner(false);
+    }
+    console.SetCursorPos(0, static_cast<std::uint8_t>(console.cursorRow() - 1));
+    console.FillChars(80, ' ');
+    console.SetCursorRow(static_cast<std::uint8_t>(console.cursorRow() - 1));
+
+    if (first) PrepareFirstFloppy();
+
+    // A drive that cannot be queried any more (-1) gives no room rather than a negative slice.
+    sliceSize = std::max(0, std::min(pc.dos().FreeSpace('A'), remainingBytes));
+    ShortString sliceName = files::StripExtension(files::NamePart(sourcePath));
+    sliceName.Append(std::uint8_t{'.'});
+    sliceName += files::SliceCounter(diskIndex);
+    slicePath = sliceDirectory + sliceName;
+
+    console.WriteText("Crée le fichier '"_t);
+    console.WriteColored(sliceName, 0x0A);
+    console.WriteText("' : "_t);
+
+    files::File slice;
+    files.CheckIo(files.CreateForWriting(slice, slicePath), "création d'une tranche"_t, slicePath);
+    // On the hard disk a failure is not retried: it is an immediate stop.
+    std::int32_t left = sliceSize;
+    std::int32_t blockSize = copyBufferSize;
+    while (left > 0) {
+      blockSize = std::min(blockSize, left);
+      std::uint16_t done = 0;
+      auto count = static_cast<std::uint16_t>(blockSize);
+      files.Checked(files.BlockRead(sourceFile, copyBuffer.data(), count, done));
+      files.Checked(files.BlockWrite(slice, copyBuffer.data(), count, done));
+      left -= blockSize;
+    }
+    files.Close(slice);
+
+    ShortString floppyPath = "A:\\"_t;
+    floppyPath += sliceName;
+    Copy(slicePath, floppyPath);
+
+    ShortString reopened = slicePath;
+    files.CheckIo(files.OpenExisting(slice, platform::kReadOnly, reopened, ShortString()),
+                  "ouverture du fichier à supprimer"_t, slicePath);
+    files.Close(slice);
+    files.Erase(slice);
+
+    ++diskIndex;
+    remainingBytes -= sliceSize;
+  } while (remainingBytes != 0);
+}
+
+}  // namespace splitter

@@ -1,0 +1,125 @@
+// Start-up checks, clean-up and the exit banner.
+#include <string>
+
+#include "common/files/paths.h"
+#include "platform/cp437.h"
+#include "splitter/splitter.h"
+
+namespace splitter {
+
+namespace {
+
+// The banner's build settings are UTF-8; the screen shows cp437. A character the code page
+// lacks ends the text there.
+ShortString BuildSetting(const char* utf8) {
+  std::string cp437;
+  platform::cp437::FromUtf8(utf8, cp437);
+  return ShortString(cp437);
+}
+
+void DrawNamePrompt(console::Console& con) {
+  con.WriteLineColored("Veuillez entrer le nom du fichier à découper (répertoire + nom + extension) :"_t, 0x1F);
+  con.FillCharsColored(80, ' ', 0x0E);
+  con.NewLine();
+  con.WriteColored("Remarque:"_t, 0x3F);
+  con.WriteLine(" Vous pouvez aussi lancer 'Tronsek.exe' suivi du nom du fichier."_t);
+  con.WriteColored("Exemple :"_t, 0x3F);
+  con.WriteLineColored(" Tronsek fichier.zip"_t, 0x0A);
+  con.WriteLine(ShortString());
+  con.WriteColored("Astuce  :"_t, 0x3F);
+  con.WriteLine(" Sous Windows 95/98/2000 créez un raccourci avec la ligne de commande"_t);
+  con.WriteText("          '"_t);
+  con.WriteColored("C:\\Repertoire\\Tronsek ?"_t, 0x0A);
+  con.WriteLine("' (où Repertoire est le répertoire où est"_t);
+  con.WriteText("          "_t);
+  con.WriteLine("installé l'utilitaire Tronsek)."_t);
+  con.WriteLine(ShortString());
+  con.WriteAtColored(-1, static_cast<std::int8_t>(con.cursorRow()), "--- Appuyez sur Entrée pour quitter ---"_t, 0x0D);
+}
+
+}  // namespace
+
+void Splitter::StartupChecks() {
+  files.cleanupHook = [this] { SplitterCleanup(); };
+
+  ShortString current = files.CurrentDirectory();
+  std::uint8_t drive = current.empty() ? 0 : console::UpperKey(current[0]);
+  if (drive == 'A' || drive == 'B') {
+    console.WriteLineColored("Ce programme doit être exécuté à partir d'un disque dur !"_t, 0x0C);
+    pc.Exit(2);
+  }
+
+  console.ClearScreen();
+  if (!files.FileExists("install.exe"_t)) {
+    files.FatalReportWithDetail("initialisation"_t, "Programme d'installation introuvable"_t,
+                                "Nom du fichier : install.exe"_t);
+  }
+
+  if (!firstArgument.empty()) {
+    sourcePath = firstArgument;
+  } else {
+    DrawNamePrompt(console);
+    console.SetCursorPos(0, static_cast<std::uint8_t>(console.cursorRow() - 9));
+    sourcePath = ShortString(pc.ReadLine(255));
+    if (sourcePath.empty()) SplitterExitBanner(true);
+    console.ClearScreen();
+  }
+
+  std::uint32_t freeMemory = pc.FreeMemory();
+  copyBufferSize = freeMemory < 65535 ? static_cast<std::uint16_t>(freeMemory) : std::uint16_t{65535};
+  if (copyBufferSize < 2048) {
+    ShortString message = "Mémoire insuffisante : "_t;
+    message += ShortString::Number(static_cast<std::int32_t>(freeMemory));
+    message += " octets libre contre les "_t;
+    message += "2048"_t;
+    message += " nécessaires"_t;
+    files.FatalReport("l'allocation du tampon mémoire de copie"_t, message);
+  }
+  copyBuffer.assign(copyBufferSize, 0);
+
+  files.CheckIo(files.OpenExisting(sourceFile, platform::kReadOnly, sourcePath, ShortString()),
+                "ouverture du fichier à découper"_t, sourcePath);
+  // Sizes and positions are signed 32-bit: a larger file is refused before anything is written.
+  std::int64_t largeSize = 0;
+  files.Checked(pc.dos().LargeSize(sourceFile.handle, largeSize));
+  if (largeSize > kMaxSourceSize) {
+    files.FatalReport("ouverture du fichier à découper"_t, "Fichier trop grand : 2147483647 octets au plus"_t);
+  }
+  sourceSize = files.FileSize(sourceFile);
+}
+
+void Splitter::SplitterCleanup() {
+  if (!startDirectory.empty()) {
+    // DOS takes a directory without its closing backslash, except the root (C:\).
+    ShortString directory = startDirectory;
+    if (directory.length() > 3 && directory[directory.length() - 1] == '\\') directory.SetLength(directory.length() - 1);
+    files.ChangeDirectory(directory);
+  }
+  if (!copyBuffer.empty()) {
+    copyBuffer.clear();
+    copyBuffer.shrink_to_fit();
+  }
+  console.NormalCursor();
+}
+
+void Splitter::SplitterExitBanner(bool clearFirst) {
+  SplitterCleanup();
+  if (clearFirst) {
+    console.ClearScreen();
+  } else {
+    console.WriteLine(ShortString());
+  }
+  console.WriteColored("Tronsek"_t, 0x1F);
+  console.WriteColored(" v"_t, 0x17);
+  console.WriteLineColored("0.5.1"_t, 0x1E);
+  console.WriteText("Créateur: "_t);
+  console.WriteLineColored(BuildSetting(TRONSEK_AUTHOR), 0x0A);
+  console.WriteText("Email   : "_t);
+  console.WriteLineColored(BuildSetting(TRONSEK_EMAIL), 0x0A);
+  console.WriteText("Sources : "_t);
+  console.WriteLineColored(BuildSetting(TRONSEK_SOURCES), 0x0A);
+  console.NewLine();
+  pc.Exit(0);
+}
+
+}  // namespace splitter
