@@ -25,6 +25,9 @@ ShortString IoErrorText(std::uint8_t code);
 // than asked, as a Pascal run-time would report them.
 inline constexpr std::uint8_t kReadPastEnd = 100;
 inline constexpr std::uint8_t kShortWrite = 101;
+// An operation on a file variable that is not open (a creation or opening that failed and was
+// not checked), as a Pascal run-time reports it.
+inline constexpr std::uint8_t kFileNotOpen = 103;
 
 class Files {
  public:

@@ -1,0 +1,100 @@
+// The two I/O checks, the fatal report that ends a program after a detected failure, and the
+// immediate stop for the failures that the programs do not check.
+#include <cstdio>
+
+#include "common/files/files.h"
+
+namespace files {
+namespace {
+
+// Every line of the report fits the 80 columns with these cuts.
+constexpr std::size_t kActionRoom = 63;
+constexpr std::size_t kMessageRoom = 76;
+constexpr std::size_t kDetailRoom = 78;
+constexpr std::size_t kFileNameRoom = 68;
+
+constexpr std::uint8_t kHeadingColor = 0x0C;
+constexpr std::uint8_t kArrowColor = 0x0F;
+constexpr std::uint8_t kTextColor = 0x07;
+constexpr std::uint8_t kDetailColor = 0x0D;
+
+// "C:\\src\\common\\files\\install_script.cpp" or a Unix path: only the base name is worth showing.
+std::string_view BaseName(std::string_view path) {
+  std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+void Files::CheckIo(std::uint8_t ioResult, const ShortString& action, const ShortString& fileName) {
+  if (ioResult == 0) return;
+  fatalExitCode = ioResult;
+  ShortString detail = "fichier:'"_t;
+  detail += fileName.Left(kFileNameRoom);
+  detail += '\'';
+  FatalReportWithDetail(action.Left(kActionRoom), IoErrorText(ioResult), detail);
+}
+
+void Files::CheckIoInline(std::uint8_t ioResult, const ShortString& fileName, const ShortString& action) {
+  if (ioResult == 0) return;
+  // The installer cleans up before drawing; the report runs the same hook again afterwards, and
+  // the hook releases each thing only once.
+  if (auto hook = cleanupHook) hook();
+  ShortString heading = action;
+  heading += " (fichier '"_t;
+  heading += fileName;
+  heading += "')"_t;
+  FatalReport(heading, IoErrorText(ioResult));
+}
+
+namespace {
+
+void DrawReportHeading(console::Console& con, const ShortString& action, const ShortString& message) {
+  con.SetTextMode();
+  con.CurrentColor = kHeadingColor;
+  con.WriteText("Erreur lors de "_t);
+  con.WriteText(action.Left(kActionRoom));
+  con.WriteLine(" :"_t);
+  con.WriteColored("└> "_t, kArrowColor);
+  con.CurrentColor = kTextColor;
+  con.WriteText(message.Left(kMessageRoom));
+  con.WriteLine("."_t);
+}
+
+}  // namespace
+
+void Files::FatalReport(const ShortString& action, const ShortString& message) {
+  DrawReportHeading(console_, action, message);
+  // The clean-up runs with the report already on the screen.
+  if (auto hook = cleanupHook) hook();
+  console_.NewLine();
+  pc_.Exit(fatalExitCode);
+}
+
+void Files::FatalReportWithDetail(const ShortString& action, const ShortString& message, const ShortString& detail) {
+  DrawReportHeading(console_, action, message);
+  console_.CurrentColor = kDetailColor;
+  console_.WriteText("("_t);
+  console_.WriteText(detail.Left(kDetailRoom));
+  console_.WriteLine(")"_t);
+  console_.CurrentColor = kTextColor;
+  if (auto hook = cleanupHook) hook();
+  console_.NewLine();
+  pc_.Exit(fatalExitCode);
+}
+
+void Files::ImmediateStop(std::uint8_t code, std::source_location where) {
+  // The location is the source file's base name and line of the operation that failed.
+  char line[128];
+  std::string_view file = BaseName(where.file_name());
+  int length = std::snprintf(line, sizeof line, "Runtime error %u at %.*s:%u.\r\n", static_cast<unsigned>(code),
+                             static_cast<int>(file.size()), file.data(), static_cast<unsigned>(where.line()));
+  if (length > 0) pc_.WriteStandardOutput(std::string_view(line, std::min<std::size_t>(static_cast<std::size_t>(length), sizeof line - 1)));
+  pc_.Exit(code);
+}
+
+void Files::Checked(std::uint8_t ioResult, std::source_location where) {
+  if (ioResult != 0) ImmediateStop(ioResult, where);
+}
+
+}  // namespace files

@@ -1,0 +1,64 @@
+// The French wording of the I/O results that the programs can meet.
+#include <array>
+
+#include "common/files/files.h"
+
+namespace files {
+namespace {
+
+struct IoErrorEntry {
+  std::uint8_t code;
+  ShortString text;
+};
+
+constexpr std::array kIoErrorTexts = {
+    IoErrorEntry{0, "Aucune erreur !"_t},
+    IoErrorEntry{2, "Fichier introuvable"_t},
+    IoErrorEntry{3, "Chemin ou partie du chemin introuvable"_t},
+    IoErrorEntry{5, "Accès refusé (protection contre écriture, par exemple)"_t},
+    IoErrorEntry{8, "Mémoire insuffisante (pour charger le fichier en mémoire)"_t},
+    IoErrorEntry{15, "L'unité de disque indiquée est incorrecte"_t},
+    IoErrorEntry{16, "Suppression du répertoire courant interdite"_t},
+    IoErrorEntry{18, "Plus de fichier (Recherche terminée)"_t},
+    IoErrorEntry{100, "Lecture dans un fichier hors de ses limites"_t},
+    IoErrorEntry{150, "Fichier déjà ouvert (par une application Windows ?)"_t},
+    IoErrorEntry{152, "Unité de disque non prête ou occupée (aucun CD-Rom dans le lecteur?)"_t},
+    IoErrorEntry{160, "Erreur d'écriture (support physique endomagé)"_t},
+    IoErrorEntry{161, "Erreur de lecture (support physique endomagé)"_t},
+    IoErrorEntry{162, "Lecteur (de disquette) occupé ou inaccessible"_t},
+};
+
+// The table above lives only at compile time; the program carries it packed as code, length,
+// characters, so the installer does not pay a full text room per entry.
+constexpr std::size_t kPackedSize = [] {
+  std::size_t size = 0;
+  for (const auto& entry : kIoErrorTexts) size += 2 + entry.text.length();
+  return size;
+}();
+
+constexpr std::array<std::uint8_t, kPackedSize> kPackedTexts = [] {
+  std::array<std::uint8_t, kPackedSize> packed{};
+  std::size_t at = 0;
+  for (const auto& entry : kIoErrorTexts) {
+    packed[at++] = entry.code;
+    packed[at++] = entry.text.length();
+    for (std::size_t i = 0; i < entry.text.length(); ++i) packed[at++] = entry.text[i];
+  }
+  return packed;
+}();
+
+}  // namespace
+
+ShortString IoErrorText(std::uint8_t code) {
+  for (std::size_t at = 0; at < kPackedSize; at += 2 + kPackedTexts[at + 1]) {
+    if (kPackedTexts[at] != code) continue;
+    const char* chars = reinterpret_cast<const char*>(kPackedTexts.data() + at + 2);
+    return ShortString(std::string_view(chars, kPackedTexts[at + 1]));
+  }
+  ShortString text = "Erreur inconnue (="_t;
+  text += ShortString::Number(code);
+  text += ")"_t;
+  return text;
+}
+
+}  // namespace files
