@@ -1,26 +1,113 @@
-// Minimal headless machine; the terminal frontend, throttled drawing and traces come with the
-// platform work.
 #include "platform/machine.h"
 
+#include <algorithm>
 #include <chrono>
-#include <deque>
+#include <cstring>
 #include <thread>
 
-namespace platform {
+#include <fcntl.h>
+#include <unistd.h>
 
-class Frontend {
- public:
-  virtual ~Frontend() = default;
-};
+#include "platform/frontend.h"
+#include "platform/headless.h"
+#include "platform/screen_text.h"
+#include "platform/teletype.h"
+
+namespace platform {
+namespace {
+
+constexpr std::uint64_t kFrameMicros = 1000000 / 30;  // drawing while the program runs: 30 a second
+constexpr std::uint8_t kF11 = 0x85, kF12 = 0x86;      // key codes (scan code with bit 7 set)
+
+std::uint8_t KeyCodeOf(Keystroke key) {
+  return key.character != 0 ? key.character : static_cast<std::uint8_t>(key.scan | 0x80);
+}
+
+void AppendToFile(const std::string& path, const std::string& text) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) return;  // a trace is a help, never a reason to stop the program
+  std::size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  close(fd);
+}
+
+}  // namespace
+
+std::uint64_t Frontend::NowMicros() {
+  auto now = std::chrono::steady_clock::now().time_since_epoch();
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(now).count());
+}
 
 struct Machine::Impl {
   MachineOptions options;
-  std::size_t keyPos = 0;
+  std::unique_ptr<Frontend> frontend;
+  // The BIOS keyboard buffer: KeyAvailable leaves the key it saw here for ReadKey.
+  Keystroke waiting{};
+  bool hasWaiting = false;
+  bool finished = false;
+
+  // What the last frame showed, to skip frames that would change nothing.
   std::uint64_t frames = 0;
+  bool drawnOnce = false;
+  std::uint64_t lastFrameMicros = 0;
+  std::array<std::uint8_t, Video::kScreenBytes> lastMemory{};
+  std::uint16_t lastCursorLocation = 0;
+  std::uint8_t lastStartLine = 0, lastEndLine = 0;
+  std::string lastStatus;
+
+  static std::string StatusLine(Machine& m) {
+    FloppyBox* box = m.dos().box();
+    if (box == nullptr) return {};
+    return " " + box->Label() + "    F11: disquette précédente  F12: disquette suivante";
+  }
+
+  // A keystroke from the frontend; F11 and F12 change floppies in the box and never reach the
+  // program while a box is in use.
+  static KeyPoll Pull(Machine& m, bool wait, Keystroke& key) {
+    for (;;) {
+      KeyPoll result = m.impl_->frontend->NextKey(wait, key);
+      if (result != KeyPoll::kKey) return result;
+      FloppyBox* box = m.dos().box();
+      std::uint8_t code = KeyCodeOf(key);
+      if (box == nullptr || key.character != 0 || (code != kF11 && code != kF12)) return result;
+      if (code == kF12) box->InsertNext(); else box->InsertPrevious();
+      m.Present(true);
+    }
+  }
+
+  // int 16h AH=00h without the draw and trace (ReadLine does those once per line).
+  static Keystroke WaitKey(Machine& m) {
+    Impl& self = *m.impl_;
+    if (self.hasWaiting) {
+      self.hasWaiting = false;
+      return self.waiting;
+    }
+    Keystroke key;
+    for (;;) {
+      KeyPoll result = Pull(m, true, key);
+      if (result == KeyPoll::kKey) return key;
+      if (result == KeyPoll::kEnd) m.Exit(255);  // as on Ctrl-Break
+    }
+  }
+
+  static void Trace(Machine& m) {
+    if (m.impl_->options.tracePath.empty()) return;
+    AppendToFile(m.impl_->options.tracePath, ScreenText(m.video) + "----\n");
+  }
 };
 
 Machine::Machine(MachineOptions options) : impl_(std::make_unique<Impl>()) {
   dos_ = std::make_unique<Dos>(options.dos);
+  impl_->frontend = std::move(options.frontend);
+  if (!impl_->frontend) {
+    std::function<void(const Video&)> final;
+    if (options.finalScreen) final = [print = options.finalScreen](const Video& v) { print(ScreenText(v)); };
+    impl_->frontend = std::make_unique<HeadlessFrontend>(std::make_unique<StringByteSource>(options.keys), std::move(final));
+  }
   impl_->options = std::move(options);
   video.SetMode3();
 }
@@ -28,63 +115,105 @@ Machine::Machine(MachineOptions options) : impl_(std::make_unique<Impl>()) {
 Machine::~Machine() = default;
 
 bool Machine::KeyAvailable() {
-  auto& k = impl_->options.keys;
-  return impl_->keyPos < k.size() && k[impl_->keyPos] != '\0';
+  Present(false);
+  if (impl_->hasWaiting) return true;
+  if (Impl::Pull(*this, false, impl_->waiting) != KeyPoll::kKey) return false;
+  impl_->hasWaiting = true;
+  return true;
 }
 
 Keystroke Machine::ReadKey() {
-  auto& k = impl_->options.keys;
-  while (impl_->keyPos < k.size() && k[impl_->keyPos] == '\0') ++impl_->keyPos;
-  if (impl_->keyPos >= k.size()) Exit(255);
-  auto b = static_cast<std::uint8_t>(k[impl_->keyPos++]);
-  if (b >= 0x80) return {0, static_cast<std::uint8_t>(b - 0x80)};
-  return {b, 0};
+  Present(true);
+  Impl::Trace(*this);
+  return Impl::WaitKey(*this);
 }
 
 std::uint32_t Machine::Ticks() {
   if (impl_->options.ticks) return impl_->options.ticks();
   auto now = std::chrono::steady_clock::now().time_since_epoch();
-  return static_cast<std::uint32_t>(std::chrono::duration<double>(now).count() * 18.2065);
+  return static_cast<std::uint32_t>(static_cast<std::uint64_t>(std::chrono::duration<double>(now).count() * 18.2065));
 }
 
-void Machine::WaitRetrace() {}
+void Machine::WaitRetrace() {
+  using namespace std::chrono;
+  auto now = duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
+  auto next = (now * 70 / 1000000000 + 1) * 1000000000 / 70;
+  std::this_thread::sleep_until(steady_clock::time_point(nanoseconds(next)));
+}
 
 std::string Machine::ReadLine(std::size_t maxChars) {
+  Present(true);
+  Impl::Trace(*this);
   std::string line;
+  auto eraseLast = [this, &line] {
+    line.pop_back();
+    // Back one cell, across a row boundary too, and blank it keeping its attribute.
+    if (video.cursorRow >= Video::kRows) { video.cursorRow = Video::kRows - 1; video.cursorColumn = Video::kColumns; }
+    if (video.cursorColumn > 0) {
+      --video.cursorColumn;
+    } else if (video.cursorRow > 0) {
+      --video.cursorRow;
+      video.cursorColumn = Video::kColumns - 1;
+    }
+    video.memory[video.cursorRow * 160u + video.cursorColumn * 2u] = ' ';
+    teletype::SyncCursor(video);
+  };
   for (;;) {
-    Keystroke k = ReadKey();
-    if (k.character == 0x0D) break;
-    if (k.character == 0x03) Exit(255);
-    if (line.size() < maxChars) line.push_back(static_cast<char>(k.character));
+    Keystroke key = Impl::WaitKey(*this);
+    std::uint8_t c = key.character;
+    if (c == 0x0D) break;
+    if (c == 0x03) Exit(255);  // DOS ends the program on Ctrl-C during line input
+    if (c == 0x08) {
+      if (!line.empty()) eraseLast();
+    } else if (c == 0x1B) {
+      while (!line.empty()) eraseLast();  // Escape drops what was typed
+    } else if (c >= 0x20 && line.size() < maxChars) {
+      line.push_back(static_cast<char>(c));
+      teletype::Put(video, c);
+    }
+    // Other keys (extended keys, control characters, a full line) are ignored.
+    Present(false);
   }
-  WriteStandardOutput(line + "\r\n");
+  WriteStandardOutput("\r\n");
   return line;
 }
 
 std::uint32_t Machine::FreeMemory() const { return impl_->options.freeMemory; }
 
 void Machine::WriteStandardOutput(std::string_view text) {
-  for (char c : text) {
-    if (c == '\r') {
-      video.cursorColumn = 0;
-    } else if (c == '\n') {
-      if (video.cursorRow >= 24) {
-        std::copy(video.memory.begin() + 160, video.memory.begin() + 4000, video.memory.begin());
-        for (std::size_t i = 3840; i < 4000; i += 2) { video.memory[i] = ' '; video.memory[i + 1] = 7; }
-      } else {
-        ++video.cursorRow;
-      }
-    } else {
-      std::size_t off = video.cursorRow * 160u + video.cursorColumn * 2u;
-      if (off < 4000) video.memory[off] = static_cast<std::uint8_t>(c);
-      if (++video.cursorColumn >= 80) { video.cursorColumn = 0; WriteStandardOutput("\n"); }
-    }
-  }
-  ++video.generation;
+  for (char c : text) teletype::Put(video, static_cast<std::uint8_t>(c));
 }
 
-void Machine::Exit(std::uint8_t code) { throw ProgramExit{code}; }
-void Machine::Present(bool) {}
+void Machine::Exit(std::uint8_t code) {
+  if (!impl_->finished) {
+    impl_->finished = true;
+    impl_->hasWaiting = false;
+    impl_->frontend->Finish(video);
+  }
+  throw ProgramExit{code};
+}
+
+void Machine::Present(bool force) {
+  Impl& self = *impl_;
+  if (self.finished) return;
+  std::uint64_t now = self.frontend->NowMicros();
+  if (!force && self.drawnOnce && now - self.lastFrameMicros < kFrameMicros) return;
+  std::string status = Impl::StatusLine(*this);
+  bool same = self.drawnOnce && std::memcmp(self.lastMemory.data(), video.memory.data(), Video::kScreenBytes) == 0 &&
+              self.lastCursorLocation == video.cursorLocation && self.lastStartLine == video.cursorStartLine &&
+              self.lastEndLine == video.cursorEndLine && self.lastStatus == status;
+  if (same && !force) return;
+  self.frontend->Draw(video, status);
+  std::memcpy(self.lastMemory.data(), video.memory.data(), Video::kScreenBytes);
+  self.lastCursorLocation = video.cursorLocation;
+  self.lastStartLine = video.cursorStartLine;
+  self.lastEndLine = video.cursorEndLine;
+  self.lastStatus = std::move(status);
+  self.lastFrameMicros = now;
+  self.drawnOnce = true;
+  ++self.frames;
+}
+
 std::uint64_t Machine::framesDrawn() const { return impl_->frames; }
 
 int RunProgram(int, char**, const std::function<void(Machine&, const std::string&)>&) { return 1; }

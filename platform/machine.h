@@ -107,3 +107,6 @@ class Machine {
 int RunProgram(int argc, char** argv, const std::function<void(Machine&, const std::string& firstArgument)>& program);
 
 }  // namespace platform
+
+// MachineOptions owns its Frontend, so whoever makes or drops options needs the whole type.
+#include "platform/frontend.h"

@@ -1,0 +1,67 @@
+#include "platform/cp437.h"
+
+namespace platform::cp437 {
+namespace {
+
+// Decodes one well-formed UTF-8 sequence (no overlong forms, no surrogates); -1 when malformed.
+constexpr std::int32_t DecodeCodePoint(std::string_view s, std::size_t& used) {
+  used = s.empty() ? 0 : 1;
+  if (s.empty()) return -1;
+  auto b0 = static_cast<std::uint8_t>(s[0]);
+  if (b0 < 0x80) return b0;
+  std::size_t length = b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC0 ? 2 : 0;
+  if (length == 0 || b0 > 0xF4 || s.size() < length) return -1;
+  std::int32_t cp = b0 & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) {
+    auto b = static_cast<std::uint8_t>(s[i]);
+    if ((b & 0xC0) != 0x80) return -1;
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  constexpr std::int32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < kSmallest[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return -1;
+  used = length;
+  return cp;
+}
+
+// The code point drawn for each cp437 byte; ASCII bytes stand for themselves when converting
+// host text, so only 80h-FFh and the PC's pictures of control codes are looked up here.
+constexpr std::array<std::int32_t, 256> kCodePoints = [] {
+  std::array<std::int32_t, 256> points{};
+  for (std::size_t code = 0; code < 256; ++code) {
+    std::size_t used = 0;
+    points[code] = DecodeCodePoint(kGlyphTable[code], used);
+  }
+  return points;
+}();
+
+}  // namespace
+
+std::string ToUtf8(std::string_view cp437) {
+  std::string out;
+  out.reserve(cp437.size());
+  for (char c : cp437) out += Glyph(static_cast<std::uint8_t>(c));
+  return out;
+}
+
+int DecodeOne(std::string_view utf8, std::size_t& used) {
+  std::int32_t cp = DecodeCodePoint(utf8, used);
+  if (cp < 0) return -1;
+  if (cp < 0x80) return cp;  // ASCII is the same in both
+  for (int code = 1; code < 256; ++code)
+    if ((code < 0x20 || code >= 0x7F) && kCodePoints[static_cast<std::size_t>(code)] == cp) return code;
+  return -1;
+}
+
+bool FromUtf8(std::string_view utf8, std::string& out) {
+  out.clear();
+  while (!utf8.empty()) {
+    std::size_t used = 0;
+    int code = DecodeOne(utf8, used);
+    if (code < 0) return false;
+    out.push_back(static_cast<char>(code));
+    utf8.remove_prefix(used);
+  }
+  return true;
+}
+
+}  // namespace platform::cp437

@@ -1,0 +1,38 @@
+#pragma once
+// What a Machine talks to for the screen and the keys: the terminal, or a headless stand-in
+// (standard input that is not a terminal, or a test's key script).
+#include <cstdint>
+#include <string_view>
+
+#include "platform/machine.h"
+
+namespace platform {
+
+enum class KeyPoll : std::uint8_t {
+  kKey,   // a keystroke was returned
+  kNone,  // nothing typed now (or, while waiting, a wake-up: ask again)
+  kEnd,   // the input is over
+};
+
+class Frontend {
+ public:
+  virtual ~Frontend() = default;
+
+  // The next keystroke. Without `wait` it never blocks (beyond the short delay that tells a
+  // lone Escape from an escape sequence); with `wait` it blocks until a key, the end of the
+  // input, or a wake-up the frontend handled itself (a resize), which returns kNone.
+  virtual KeyPoll NextKey(bool wait, Keystroke& key) = 0;
+
+  // Brings the shown screen up to date; `status` (UTF-8) is the line under the screen, empty
+  // when there is none.
+  virtual void Draw(const Video& video, std::string_view status) = 0;
+
+  // The terminal gets its state back and the final screen stays in the normal output.
+  // Called once, by Machine::Exit.
+  virtual void Finish(const Video& video) = 0;
+
+  // A monotonic clock in microseconds: paces the drawing. Tests replace it.
+  virtual std::uint64_t NowMicros();
+};
+
+}  // namespace platform

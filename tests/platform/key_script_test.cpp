@@ -1,0 +1,41 @@
+// The headless key script: what a program sees of a script of key codes.
+#include <gtest/gtest.h>
+
+#include "platform/dos.h"
+#include "support/harness.h"
+
+namespace {
+
+using platform::Keystroke;
+using platform::Machine;
+
+TEST(KeyScript, PauseByteHoldsKeysBackUntilTheNextWait) {
+  harness::TempDrives drives;
+  std::vector<int> seen;
+  auto result = harness::RunInProcess(drives.Options(std::string("a\0b\xBB", 4)), [&](Machine& pc) {
+    seen.push_back(pc.ReadKey().character);  // a
+    // A polling loop sees nothing past the pause, however often it asks.
+    for (int i = 0; i < 3; ++i) seen.push_back(pc.KeyAvailable() ? 1 : 0);
+    Keystroke b = pc.ReadKey();
+    seen.push_back(b.character);
+    EXPECT_TRUE(pc.KeyAvailable());
+    EXPECT_TRUE(pc.KeyAvailable());  // the waiting key stays in the buffer
+    Keystroke f1 = pc.ReadKey();
+    seen.push_back(f1.character);
+    seen.push_back(f1.scan);
+    pc.ReadKey();  // nothing left: ends as on Ctrl-Break
+  });
+  EXPECT_EQ(result.exitCode, 255);
+  EXPECT_EQ(seen, (std::vector<int>{'a', 0, 0, 0, 'b', 0, 0x3B}));
+}
+
+TEST(KeyScript, EndOfKeysWhilePollingIsNotAnEnd) {
+  harness::TempDrives drives;
+  auto result = harness::RunInProcess(drives.Options(""), [](Machine& pc) {
+    for (int i = 0; i < 10; ++i) EXPECT_FALSE(pc.KeyAvailable());
+    pc.Exit(3);
+  });
+  EXPECT_EQ(result.exitCode, 3);
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+#include "support/harness.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+
+#include "platform/screen_text.h"
+
+namespace harness {
+namespace fs = std::filesystem;
+
+TempDrives::TempDrives() {
+  std::string pattern = (fs::temp_directory_path() / "tronsek-test-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  root = pattern;
+  driveC = root + "/c";
+  workDir = driveC + "/work";
+  floppies = root + "/floppies";
+  fs::create_directories(workDir);
+  fs::create_directories(floppies);
+  fs::create_directories(root + "/home");
+}
+
+TempDrives::~TempDrives() {
+  std::error_code ignored;
+  fs::remove_all(root, ignored);
+}
+
+platform::MachineOptions TempDrives::Options(std::string keys) const {
+  platform::MachineOptions options;
+  options.dos.environment = {
+      {"TRONSEK_DRIVE_C", driveC},
+      {"TRONSEK_FLOPPIES", floppies},
+      {"HOME", root + "/home"},
+  };
+  options.dos.hostWorkingDirectory = workDir;
+  options.keys = std::move(keys);
+  return options;
+}
+
+void TempDrives::WriteFile(const std::string& relative, const std::string& bytes) const {
+  fs::path path = fs::path(root) / relative;
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string TempDrives::ReadFile(const std::string& relative) const {
+  std::ifstream in(fs::path(root) / relative, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool TempDrives::Exists(const std::string& relative) const { return fs::exists(fs::path(root) / relative); }
+
+std::string RunResult::Text() const {
+  std::size_t count = rows.size();
+  while (count > 0 && rows[count - 1].empty()) --count;
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) text += '\n';
+    text += rows[i];
+  }
+  return text;
+}
+
+bool RunResult::Shows(const std::string& utf8) const {
+  for (const auto& row : rows)
+    if (row.find(utf8) != std::string::npos) return true;
+  return false;
+}
+
+RunResult RunOn(platform::Machine& machine, const std::function<void(platform::Machine&)>& program) {
+  RunResult result;
+  try {
+    program(machine);
+  } catch (const platform::ProgramExit& exit) {
+    result.exitCode = exit.code;
+  }
+  result.rows = ScreenRows(machine.video);
+  result.memory.assign(machine.video.memory.begin(), machine.video.memory.begin() + platform::Video::kScreenBytes);
+  result.cursorColumn = machine.video.cursorColumn;
+  result.cursorRow = machine.video.cursorRow;
+  result.frames = machine.framesDrawn();
+  return result;
+}
+
+RunResult RunInProcess(platform::MachineOptions options, const std::function<void(platform::Machine&)>& program) {
+  platform::Machine machine(std::move(options));
+  return RunOn(machine, program);
+}
+
+std::string ScreenText(const platform::Video& video) { return platform::ScreenText(video); }
+
+std::vector<std::string> ScreenRows(const platform::Video& video) {
+  std::vector<std::string> rows;
+  for (std::size_t row = 0; row < platform::Video::kRows; ++row) rows.push_back(platform::ScreenRowText(video, row));
+  return rows;
+}
+
+}  // namespace harness
