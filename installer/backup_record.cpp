@@ -1,0 +1,84 @@
+// The backup record "crash.crh": reading it, looking for it in the destination directory, and
+// reopening the destination file it describes.
+#include "installer/installer.h"
+#include "installer/names.h"
+
+namespace installer {
+
+void Installer::LoadBackup() {
+  console.WriteText("Lit le fichier de sauvegarde de l'installation : "_t);
+  ShortString name = "crash.crh"_t;
+  if (files.OpenExisting(sliceFile, 0, name, "crh"_t) != 0) {
+    resumeMode = false;
+    return;
+  }
+  if (files.FileSize(sliceFile) != static_cast<std::int32_t>(InstallBackup::kSize)) {
+    files.Close(sliceFile);
+    console.WriteLineColored("Taille incorrecte"_t, 0x0C);
+    resumeMode = false;
+    return;
+  }
+  std::array<std::uint8_t, InstallBackup::kSize> bytes{};
+  std::uint16_t done = 0;
+  files.Checked(files.BlockRead(sliceFile, bytes.data(), static_cast<std::uint16_t>(bytes.size()), done));
+  files.Close(sliceFile);
+  backup = InstallBackup::Parse(bytes);
+
+  ShortString fault;
+  if (backup.signature != files::kSignature) {
+    fault = "Signature incorrecte"_t;
+  } else if (backup.version != files::kVersion) {
+    fault = "Version incorrecte"_t;
+  } else if (!IsBareFileName(backup.fileName)) {
+    // The record names the file to write in the destination: only a bare name is taken.
+    fault = "Nom du fichier complet incorrect"_t;
+  }
+  if (!fault.empty()) {
+    console.WriteLineColored(fault, 0x0C);
+    resumeMode = false;
+    return;
+  }
+
+  script.fileName = backup.fileName;
+  script.fileSize = backup.fileSize;
+  script.diskCount = backup.diskCount;
+  script.installName = backup.installName;
+  destDir = backup.destDir;
+  console.WriteLineColored("OK"_t, 0x0F);
+}
+
+void Installer::SearchBackup() {
+  resumeMode = false;
+  console.WriteText("Cherche une sauvegarde d'installation échouée ... "_t);
+  if (files.FileExists("crash.crh"_t)) {
+    resumeMode = true;
+    console.WriteLineColored("trouvée !"_t, 0x0E);
+    LoadBackup();
+  } else {
+    console.WriteLineColored("aucune"_t, 0x0A);
+  }
+  console.WriteLine(ShortString());
+}
+
+void Installer::TryResume() {
+  console.WriteText("Tente de continuer l'installation stoppée : "_t);
+  if (!files.FileExists(script.fileName)) {
+    console.WriteLineColored("Fichier '"_t + script.fileName + "' introuvable"_t, 0x0C);
+    resumeMode = false;
+    return;
+  }
+  ShortString name = script.fileName;
+  files.OpenExisting(targetFile, 2, name, ShortString());
+  if (files.FileSize(targetFile) != backup.targetOffset) {
+    console.WriteLineColored("Taille incorrecte"_t, 0x0C);
+    resumeMode = false;
+    return;
+  }
+  files.Seek(targetFile, backup.targetOffset);
+  diskIndex = backup.diskIndex;
+  console.SetCursorColumn(0);
+  console.FillChars(80, ' ');
+  console.SetCursorRow(static_cast<std::uint8_t>(console.cursorRow() - 1));
+}
+
+}  // namespace installer

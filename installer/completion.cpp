@@ -1,0 +1,66 @@
+// The check of the rebuilt file and the success screen.
+#include "installer/installer.h"
+
+namespace installer {
+
+namespace {
+
+struct BandRow {
+  std::uint8_t column;
+  std::uint8_t count;
+  std::uint8_t ch;
+};
+// Eight rows of shading, light at the edges and full in the middle, behind the two lines.
+constexpr BandRow kSuccessBand[8] = {
+    {32, 16, 0xB0}, {13, 53, 0xB1}, {4, 72, 0xB2}, {0, 80, 0xDB},
+    {0, 80, 0xDB},  {4, 72, 0xB2},  {13, 53, 0xB1}, {32, 16, 0xB0},
+};
+
+// Centred on the row; a line wider than the screen starts at column 0 and goes on below.
+std::int8_t CentredColumn(std::size_t length) { return static_cast<std::int8_t>(length < 80 ? (80 - length) / 2 : 0); }
+
+}  // namespace
+
+void Installer::FinishInstallation() {
+  if (files.FilePos(targetFile) != script.fileSize) {
+    files.FatalReport("la création du fichier complet"_t, "Taille incorrecte"_t);
+  }
+  files.Close(targetFile);
+
+  console.ClearScreen();
+  const ShortString dirText = files.CurrentDirectory();
+  console.WriteLine(ShortString());
+  for (std::uint8_t row = 0; row < 8; ++row) {
+    const BandRow& band = kSuccessBand[row];
+    console.FillCharsAtColored(band.column, row, band.count, band.ch, 0x03);
+  }
+
+  const ShortString lead1 = "Installation réussie, le fichier '"_t;
+  const ShortString tail1 = "' a été reconstruit avec succès"_t;
+  console.WriteAtColored(CentredColumn((lead1 + script.fileName + tail1).length()), 3, lead1, 0x3F);
+  console.WriteColored(script.fileName, 0x3E);
+  console.WriteColored(tail1, 0x3F);
+
+  const ShortString lead2 = "dans le répertoire '"_t;
+  const ShortString tail2 = "'."_t;
+  console.WriteAtColored(CentredColumn((lead2 + dirText + tail2).length()), 4, lead2, 0x3F);
+  console.WriteColored(dirText, 0x3E);
+  console.WriteColored(tail2, 0x3F);
+
+  const ShortString invitation = "--- Enfoncez une touche pour quitter ---"_t;
+  console.WriteAtColored(CentredColumn(invitation.length()), 10, invitation, 0x09);
+  console.ReadKey();
+  console.SetCursorPos(0, 10);
+  console.FillChars(80, ' ');
+  console.SetCursorPos(0, 10);
+
+  if (files.FileExists("crash.crh"_t)) {
+    console.WriteText("Efface la sauvegarde de l'installation échouée : "_t);
+    EraseNamed("crash.crh"_t);
+    console.WriteLineColored("supprimée"_t, 0x0A);
+    console.WriteLine(ShortString());
+  }
+  InstallerExitBanner();
+}
+
+}  // namespace installer

@@ -1,0 +1,102 @@
+// The information screen, the choice of the destination directory and the creation of its
+// missing levels.
+#include "common/files/directory_validation.h"
+#include "common/files/paths.h"
+#include "installer/installer.h"
+#include "installer/names.h"
+
+namespace installer {
+
+namespace {
+constexpr std::uint8_t kDoubleLine = 0xCD;  // ═
+}
+
+void Installer::ChooseDestination() {
+  console.ClearScreen();
+
+  console.CurrentColor = 0x7F;
+  console.FillCharsAt(0, 0, 80, kDoubleLine);
+  const ShortString title = "╗ Installation "_t + script.installName + " ╔"_t;
+  const auto titleColumn = static_cast<std::int8_t>((80 - title.length()) / 2);
+  console.WriteAt(titleColumn, 0, title);
+  ShortString underline = "╚"_t;
+  for (std::size_t i = 2; i < title.length(); ++i) underline.Append(kDoubleLine);
+  underline += "╝"_t;
+  console.WriteAt(titleColumn, 1, underline);
+  console.CurrentColor = 0x07;
+
+  console.SetCursorPos(0, 4);
+  console.WriteLineColored("[ Informations sur le fichier à installer ]"_t, 0x3F);
+  console.WriteText("Nom                    : "_t);
+  console.WriteLineColored(script.fileName, 0x0A);
+  console.WriteText("Taille                 : "_t);
+  console.WriteNumberColored(script.fileSize, 0x0A);
+  console.WriteLine(" octets"_t);
+  console.WriteText("Nombre de disquette    : "_t);
+  console.WriteNumberLineColored(script.diskCount, 0x0A);
+
+  if (resumeMode) {
+    destDir = files.CurrentDirectory();
+  } else {
+    console.WriteLineColored("Entrez le répertoire destination (tapez entrée pour quitter) :"_t, 0x0F);
+    console.FillCharsColored(80, ' ', 0x0A);
+    console.SetCursorRow(static_cast<std::uint8_t>(console.cursorRow() - 1));
+    ShortString typed(pc.ReadLine(255));
+    files::TrimBlanks(typed);
+    if (typed.empty()) InstallerExitBanner();
+    if (typed[typed.length() - 1] != '\\') typed.Append(std::uint8_t{'\\'});
+    destDir = typed;
+    const ShortString reason = files::ValidateDirectory(destDir);
+    if (!reason.empty()) files.FatalReport("la capture du répertoire"_t, reason);
+    console.SetCursorRow(static_cast<std::uint8_t>(console.cursorRow() - 2));
+    console.FillChars(160, ' ');
+    console.SetCursorRow(static_cast<std::uint8_t>(console.cursorRow() - 2));
+  }
+  console.WriteText("Répertoire destination : "_t);
+  console.WriteLineColored(destDir, 0x0A);
+}
+
+void Installer::EnterDestinationDirectory() {
+  if (destDir.empty()) files.FatalReport("lecture du script d'installation"_t, "Répertoire destination abscent"_t);
+  if (files.ChangeDirectory(WithoutTrailingBackslash(destDir)) == 0) return;
+
+  if (destDir.Find(':') == ShortString::npos) {
+    files.FatalReport("recherche du répertoire destination"_t, "Disque non spécifié"_t);
+  }
+  // Enter the root, then every level below it relative to the one just entered, so that no
+  // directory is ever made outside the path given.
+  const std::size_t rootEnd = destDir.Find('\\');
+  std::uint8_t result = rootEnd == ShortString::npos ? std::uint8_t{3} : files.ChangeDirectory(destDir.Left(rootEnd + 1));
+  if (result != 0) files.FatalReport("l'accès au répertoire destination"_t, files::IoErrorText(result));
+
+  std::size_t end = destDir.length();
+  if (destDir[end - 1] == '\\') --end;
+  std::size_t from = rootEnd + 1;
+  while (from < end) {
+    std::size_t next = destDir.view().find('\\', from);
+    if (next == std::string_view::npos || next > end) next = end;
+    const ShortString level = destDir.Sub(from, next - from);
+    from = next + 1;
+    // "C:\JEUX\\DOS\" holds an empty level: there is nothing to enter.
+    if (level.empty() || level == "."_t) continue;
+    // A level holding a colon would name another drive; one made only of dots leads out of the
+    // level just entered. Neither is ever created.
+    const bool colon = level.Find(':') != ShortString::npos;
+    if (!colon && files.ChangeDirectory(level) == 0) continue;
+    const bool onlyDots = level.view().find_first_not_of('.') == std::string_view::npos;
+    if (colon || onlyDots) files.FatalReport("l'accès au répertoire destination"_t, files::IoErrorText(3));
+
+    result = files.MakeDirectory(level);
+    if (result != 0) files.FatalReport("la création du répertoire destination"_t, files::IoErrorText(result));
+    const ShortString current = files.CurrentDirectory();
+    console.WriteColored("Crée le répertoire '"_t, 0x0F);
+    console.WriteColored(level, 0x0E);
+    console.WriteColored("' dans '"_t, 0x0F);
+    console.WriteColored(current, 0x0E);
+    console.WriteLineColored("'."_t, 0x0F);
+    result = files.ChangeDirectory(level);
+    if (result != 0) files.FatalReport("l'accès au répertoire destination"_t, files::IoErrorText(result));
+  }
+}
+
+}  // namespace installer

@@ -1,0 +1,117 @@
+// Getting the destination file ready (continued, replaced or created), the copy buffer, and the
+// total progress line.
+#include "installer/installer.h"
+
+namespace installer {
+
+namespace {
+constexpr std::uint8_t kLightShade = 0xB0;  // ░
+constexpr std::uint32_t kLargestBuffer = 65535;
+constexpr std::uint32_t kSmallestBuffer = 2048;
+}  // namespace
+
+void Installer::PrepareJoin() {
+  console.WriteLineColored("[ Installation ]"_t, 0x3F);
+  console.HideCursor();
+
+  if (resumeMode) {
+    TryResume();
+    if (!resumeMode) {
+      console.WriteLineColored("Recommence l'installation au point de départ."_t, 0x4E);
+      if (files.FileExists(script.fileName)) {
+        console.WriteText("Efface le fichier installé partiellement : "_t);
+        if (targetFile.isOpen()) files.Close(targetFile);
+        EraseNamed(script.fileName);
+        console.WriteLineColored("supprimé"_t, 0x0A);
+      }
+    }
+  }
+  // Data that would make the join run without end are refused before a file is created.
+  CheckDiskCount(resumeMode ? diskIndex : std::uint16_t{0});
+  if (!resumeMode) {
+    PrepareTargetFile();
+    diskIndex = 0;
+  }
+
+  const std::uint32_t freeMemory = pc.FreeMemory();
+  std::uint32_t size = freeMemory < kLargestBuffer ? freeMemory : kLargestBuffer;
+  if (size < kSmallestBuffer) {
+    files.FatalReport("l'allocation du tampon mémoire de copie"_t,
+                      "Mémoire insuffisante : "_t + ShortString::Number(static_cast<std::int32_t>(freeMemory)) +
+                          " octets libre contre les "_t + "2048"_t + " nécessaires"_t);
+  }
+  copyBufferSize = static_cast<std::uint16_t>(size);
+  copyBuffer = std::make_unique<std::uint8_t[]>(copyBufferSize);
+
+  // Room at the bottom: the total line, the slice line and two message rows must fit.
+  const std::uint8_t row = console.cursorRow();
+  if (row + 6 > 24) {
+    console.SetCursorRow(24);
+    for (int i = 0; i < row - 17; ++i) console.NewLine();
+    console.SetCursorRow(18);
+  }
+
+  remainingBytes = resumeMode ? script.fileSize - backup.targetOffset : script.fileSize;
+
+  console.WriteText("Avancement total : "_t);
+  console.WriteColored("000"_t, 0x09);
+  console.WriteText("% "_t);
+  totalBarColumn = console.cursorColumn();
+  totalBarRow = console.cursorRow();
+  totalBarWidth = static_cast<std::uint8_t>(80 - totalBarColumn - 13);
+  console.FillChars(totalBarWidth, kLightShade);
+  totalEstimateColumn = static_cast<std::uint8_t>(totalBarWidth + totalBarColumn + 1);
+  rates = transfer::Rates{};
+  console.WriteText(" "_t);
+  console.WriteColored("???"_t, 0x0F);
+  DrawTotalProgress();
+
+  sliceRow = static_cast<std::uint8_t>(totalBarRow + 2);
+  messageRow = static_cast<std::uint8_t>(sliceRow + 2);
+  lastKey = 0;
+}
+
+void Installer::CheckDiskCount(std::uint16_t firstDisk) {
+  if (script.diskCount == 0 || script.diskCount <= firstDisk) {
+    files.FatalReport("la préparation de l'installation"_t, "Nombre de disquettes incorrect"_t);
+  }
+}
+
+void Installer::PrepareTargetFile() {
+  if (files.FileExists(script.fileName)) {
+    ShortString name = script.fileName;
+    files.OpenExisting(targetFile, 0, name, ShortString());
+    console.WriteLineColored("Le fichier '"_t + script.fileName + "' existe déjà dans le répertoire destination."_t, 0x6E);
+    console.NormalCursor();
+    if (files.FileSize(targetFile) == script.fileSize) {
+      console.WriteLine("Sa taille est identique à celle du fichier devant être installé. Enfoncez une"_t);
+      console.WriteText("touche pour quitter ou la touche 'R' pour le remplacer."_t);
+      if (console::UpperKey(console.ReadKey()) != 'R') {
+        console.ClearScreen();
+        InstallerExitBanner();
+      }
+    } else {
+      console.WriteLine("Il se peut qu'il provienne d'une installation échouée car sa taille est"_t);
+      console.WriteText("différente. Enfoncez une touche pour le remplacer ou echape pour quitter."_t);
+      if (console.ReadKey() == console::key::kEscape) {
+        console.ClearScreen();
+        InstallerExitBanner();
+      }
+    }
+    files.Close(targetFile);
+    console.HideCursor();
+    console.SetCursorPos(0, static_cast<std::uint8_t>(console.cursorRow() - 2));
+    console.FillChars(240, ' ');
+    console.SetCursorRow(static_cast<std::uint8_t>(console.cursorRow() - 3));
+    console.WriteColored("Remplace le fichier '"_t, 0x0F);
+  } else {
+    console.WriteColored("Crée le fichier '"_t, 0x0F);
+  }
+  console.WriteColored(script.fileName, 0x0E);
+  console.WriteColored("' : "_t, 0x0F);
+  files.CheckIoInline(files.CreateForWriting(targetFile, script.fileName), script.fileName, "création du fichier destination"_t);
+  console.WriteLine("OK"_t);
+  console.WriteLine(ShortString());
+}
+
+}  // namespace installer

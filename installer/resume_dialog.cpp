@@ -1,0 +1,130 @@
+// The dialog that ends a stopped join: save the state for later (the record and a copy of the
+// installer in the destination directory), or give up and remove what was rebuilt so far.
+#include "installer/installer.h"
+
+namespace installer {
+
+void Installer::OfferResumeLater(bool sliceOpen) {
+  console.ClearScreen();
+  console.NormalCursor();
+  console.WriteText("Voulez-vous reprendre l'installation plus tard (O/N) ? "_t);
+  lastKey = console::UpperKey(console.ReadKey());
+  if (lastKey == console::key::kYes) {
+    console.WriteLineColored("OUI !"_t, 0x0F);
+  } else {
+    console.WriteLineColored("non"_t, 0x0A);
+  }
+
+  if (lastKey == console::key::kYes) {
+    // Asked again after Escape at the prompt for the installer's floppy: the record is complete
+    // and the destination file closed, so there is nothing left to save.
+    if (backupWritten) return;
+
+    console.WriteText("Crée le fichier de sauvegarde de l'installation : "_t);
+    backup.signature = files::kSignature;
+    backup.version = files::kVersion;
+    backup.fileName = script.fileName;
+    backup.installName = script.installName;
+    backup.diskCount = script.diskCount;
+    backup.fileSize = script.fileSize;
+    backup.diskIndex = diskIndex;
+    backup.sliceOpen = sliceOpen ? 1 : 0;
+    if (sliceOpen && stopTargetLength >= 0) {
+      // Stopped in a retry prompt: whatever part of the failed block reached the file goes, so
+      // that the file ends exactly where the slice offset says.
+      files.Seek(targetFile, stopTargetLength);
+      files.Truncate(targetFile);
+    }
+    backup.targetOffset = files.FileSize(targetFile);
+    backup.sliceOffset = sliceOpen ? stopSliceOffset : 0;
+    backup.destDir = destDir;
+    files.Close(targetFile);
+
+    // The record takes over the slice's file variable; the slice is only read, so letting go of
+    // it first loses nothing.
+    if (sliceFile.isOpen()) files.Close(sliceFile);
+    files.CheckIoInline(files.CreateForWriting(sliceFile, "crash.crh"_t), "crash.crh"_t,
+                        "création de la sauvegarde d'installation"_t);
+    auto bytes = backup.Serialize();
+    std::uint16_t done = 0;
+    files.Checked(files.BlockWrite(sliceFile, bytes.data(), static_cast<std::uint16_t>(bytes.size()), done));
+    files.Close(sliceFile);
+    backupWritten = true;
+    console.WriteLineColored("OK"_t, 0x0F);
+
+    if (!files.FileExists("install.exe"_t)) FetchInstallerFile();
+    console.WriteLine(ShortString());
+
+    console.FillCharsColored(240, ' ', 0x3F);
+    console.SetCursorRow(static_cast<std::uint8_t>(console.cursorRow() - 3));
+    console.WriteLineColored("Pour reprendre l'installation, entrez dans le répertoire :"_t, 0x3F);
+    console.WriteColored(destDir, 0x1E);
+    console.FillCharsColored(static_cast<std::uint8_t>(80 - console.cursorColumn()), ' ', 0x1E);
+    console.WriteLineColored("Et lancez 'install.exe'."_t, 0x3F);
+    console.WriteLine(ShortString());
+    return;
+  }
+
+  if (sliceOpen && sliceFile.isOpen()) files.Close(sliceFile);
+  if (files.FileExists(script.fileName)) {
+    console.WriteText("Efface le fichier copié partiellement : "_t);
+    if (targetFile.isOpen()) files.Close(targetFile);
+    EraseNamed(script.fileName);
+    console.WriteLineColored("supprimé"_t, 0x0A);
+  }
+  if (files.FileExists("crash.crh"_t)) {
+    console.WriteText("Efface la sauvegarde de l'installation échouée : "_t);
+    EraseNamed("crash.crh"_t);
+    console.WriteLineColored("supprimée"_t, 0x0A);
+  }
+  console.WriteLine(ShortString());
+}
+
+// The installer's own file lies in the start-up directory; when that is the floppy drive, the
+// floppy in it may be another one of the set. The splitter puts the installer on the first
+// floppy only, so that is the one asked for.
+void Installer::FetchInstallerFile() {
+  const ShortString source = startDirectory + "install.exe"_t;
+  if (!files.FileExists(source)) {
+    console.WriteColored("Insérez le disquette numéro "_t, 0x2F);
+    console.WriteNumberColored(1, 0x2E);
+    console.WriteLineColored(", puis pressez une touche, SVP."_t, 0x2F);
+    bool found = false;
+    do {
+      lastKey = console::UpperKey(console.ReadKey());
+      if (lastKey == console::key::kEscape) {
+        if (diskIndex == 0) {
+          console.ClearScreen();
+        } else {
+          OfferResumeLater(false);
+        }
+        InstallerExitBanner();
+      }
+      console.WriteColored("- Lit la disquette - "_t, 0x0D);
+      found = files.FileExists(source);
+      console.WaitRetrace();
+      console.WaitRetrace();
+      console.SetCursorColumn(0);
+      console.FillChars(21, ' ');
+      console.SetCursorColumn(0);
+    } while (!found);
+  }
+  console.WriteText("Copie le programme d'installation : "_t);
+  transfer::CopyVariant variant;
+  variant.installer = true;
+  variant.buffer = copyBuffer.get();
+  variant.bufferSize = copyBufferSize;
+  variant.checkIo = [this](std::uint8_t result, const ShortString& action, const ShortString& name) {
+    files.CheckIoInline(result, name, action);
+  };
+  variant.exitBanner = [this](bool) { InstallerExitBanner(); };
+  transfer::CopyWithProgress(files, variant, source, "install.exe"_t);
+}
+
+void Installer::EraseNamed(const ShortString& name) {
+  files::File file;
+  file.name = name;
+  files.Erase(file);
+}
+
+}  // namespace installer
