@@ -1,37 +1,515 @@
-// Placeholder until the drive table and file services land.
+// The DOS file services over the host: DOS paths resolved through the drive table, one name
+// at a time, case-insensitively; host errors turned into DOS numbers by dos_errors.h.
 #include "platform/dos.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+#include <dirent.h>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+
+#include "platform/cp437.h"
+#include "platform/dos_errors.h"
+#include "platform/dos_path.h"
+#include "platform/drive_table.h"
+#include "platform/host_file.h"
+#include "platform/name_lookup.h"
+
 namespace platform {
+namespace {
 
-struct Dos::Impl {};
+// An empty formatted 1.44 MB floppy, and its allocation unit.
+constexpr std::int64_t kFloppyBytes = 1457664;
+constexpr std::int64_t kClusterBytes = 512;
+constexpr Handle kFirstHandle = 5;  // 0-4 are the standard devices in DOS
 
-Dos::Dos(const DosConfig&) : impl_(std::make_unique<Impl>()) {}
-Dos::~Dos() = default;
-std::uint8_t Dos::Open(std::string_view, std::uint8_t, Handle&) { return 2; }
-std::uint8_t Dos::Create(std::string_view, Handle&) { return 5; }
-std::uint8_t Dos::Close(Handle) { return 6; }
-std::uint8_t Dos::Read(Handle, void*, std::uint16_t, std::uint16_t& d) { d = 0; return 6; }
-std::uint8_t Dos::Write(Handle, const void*, std::uint16_t, std::uint16_t& d) { d = 0; return 6; }
-std::uint8_t Dos::Seek(Handle, std::int32_t) { return 6; }
-std::uint8_t Dos::Position(Handle, std::int32_t&) { return 6; }
-std::uint8_t Dos::Size(Handle, std::int32_t&) { return 6; }
-std::uint8_t Dos::Delete(std::string_view) { return 2; }
-std::uint8_t Dos::MakeDirectory(std::string_view) { return 5; }
-std::uint8_t Dos::ChangeDirectory(std::string_view) { return 3; }
-char Dos::CurrentDrive() const { return 'C'; }
-std::uint8_t Dos::SelectDrive(char) { return 15; }
-std::uint8_t Dos::CurrentDirectory(char, std::string& out) const { out = "C:\\"; return 0; }
-std::int32_t Dos::FreeSpace(char) const { return -1; }
-std::string Dos::HostPath(std::string_view) const { return {}; }
-bool Dos::ArgumentToDos(std::string_view, std::string&) const { return false; }
+constexpr int Index(char letter) { return letter - 'A'; }
 
-FloppyBox::FloppyBox(std::string d) : directory_(std::move(d)) {}
-bool FloppyBox::Open(std::string&) { return false; }
-void FloppyBox::InsertNext() {}
-void FloppyBox::InsertPrevious() {}
-void FloppyBox::Insert(int) {}
-std::string FloppyBox::CurrentFolder() const { return {}; }
-std::string FloppyBox::Label() const { return {}; }
-void FloppyBox::Save() const {}
+char UpperLetter(char letter) {
+  if (letter >= 'a' && letter <= 'z') return static_cast<char>(letter - 'a' + 'A');
+  return letter;
+}
+
+// Host names (UTF-8) in cp437 for display; a character with no cp437 form becomes '?', which
+// no DOS name holds, so such a folder is shown but cannot be named back.
+std::string Cp437ForDisplay(std::string_view utf8) {
+  std::string out;
+  while (!utf8.empty()) {
+    std::size_t used = 0;
+    int code = cp437::DecodeOne(utf8, used);
+    out.push_back(code < 0 ? '?' : static_cast<char>(code));
+    utf8.remove_prefix(std::max<std::size_t>(used, 1));
+  }
+  return out;
+}
+
+std::vector<std::string> SplitHostPath(std::string_view path) {
+  std::vector<std::string> names;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    if (end > start) names.emplace_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return names;
+}
+
+std::string ParentOf(const std::string& path) {
+  std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos || slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// ENOENT means a missing file unless the folder that should hold it is missing too.
+std::uint8_t ErrorOf(int hostError, const std::string& hostPath, Medium medium) {
+  if (hostError == ENOENT && !host::IsDirectory(ParentOf(hostPath))) return kPathNotFound;
+  return DosErrorFromErrno(hostError, medium);
+}
+
+bool IsProgramName(std::string_view name) {
+  std::size_t dot = name.find_last_of('.');
+  if (dot == std::string_view::npos || name.size() - dot != 4) return false;
+  std::string extension;
+  for (char c : name.substr(dot + 1)) extension.push_back(UpperLetter(c));
+  return extension == "EXE" || extension == "COM" || extension == "BAT";
+}
+
+// Bytes that the entries of a folder take on a FAT floppy: every file rounded up to whole
+// clusters, every subfolder one cluster plus what it holds. Stops counting once past `limit`.
+std::int64_t ClusterBytesIn(const std::string& folder, std::int64_t limit, int depth) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return 0;
+  std::int64_t total = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    std::string_view name(entry->d_name);
+    if (name == "." || name == "..") continue;
+    struct stat st {};
+    if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      total += kClusterBytes;
+      if (depth < 32 && total <= limit) total += ClusterBytesIn(host::Join(folder, name), limit - total, depth + 1);
+    } else {
+      total += (static_cast<std::int64_t>(st.st_size) + kClusterBytes - 1) / kClusterBytes * kClusterBytes;
+    }
+    if (total > limit) break;
+  }
+  ::closedir(dir);
+  return total;
+}
+
+struct DriveState {
+  std::vector<std::string> current;  // host names from the drive's root
+  int floppy = 0;                    // A: on the box: the floppy `current` belongs to
+};
+
+struct OpenFile {
+  int fd = -1;
+  std::string hostPath;
+  std::uint8_t access = kReadOnly;  // 0 read, 1 write, 2 both
+  int floppy = 0;                   // the box floppy the file lies on, 0 when not on the box
+};
+
+// A DOS path resolved to the host.
+struct Resolved {
+  std::uint8_t error = 0;
+  int drive = 0;
+  std::vector<std::string> names;  // host names from the drive's root
+  bool found = false;              // the last name exists (the root always does)
+  std::string hostPath;            // empty when the path lies on no drive
+  int floppy = 0;
+};
+
+}  // namespace
+
+struct Dos::Impl {
+  DriveTable table;
+  FloppyBox* box = nullptr;
+  std::string boxCanonical;
+  std::array<DriveState, 26> drives;
+  char currentDrive = 'C';
+  std::map<Handle, OpenFile> files;
+  FaultHook* hook = nullptr;
+
+  bool IsBox(int drive) const { return drive == 0 && box != nullptr; }
+  bool Mapped(int drive) const { return drive >= 0 && drive < 26 && (IsBox(drive) || !table.roots[drive].empty()); }
+  std::string Root(int drive) const { return IsBox(drive) ? box->CurrentFolder() : table.roots[drive]; }
+
+  // The current directory of a drive; a floppy swap sends A: back to its root, as DOS does
+  // when it sees that the medium changed.
+  std::vector<std::string>& CurrentNames(int drive) {
+    DriveState& state = drives[drive];
+    if (IsBox(drive) && state.floppy != box->current()) {
+      state.current.clear();
+      state.floppy = box->current();
+    }
+    return state.current;
+  }
+
+  FaultResult Fault(DosOp op, const std::string& hostPath) const {
+    if (hook == nullptr || !*hook) return {};
+    return (*hook)(op, hostPath);
+  }
+
+  Resolved Resolve(std::string_view dosPath) {
+    Resolved r;
+    DosPath path;
+    r.error = ParseDosPath(dosPath, path);
+    if (r.error != 0) return r;
+    r.drive = path.drive != 0 ? Index(path.drive) : Index(currentDrive);
+    if (!Mapped(r.drive)) {
+      r.error = kInvalidDrive;
+      return r;
+    }
+    std::string root = Root(r.drive);
+    r.floppy = IsBox(r.drive) ? box->current() : 0;
+    r.hostPath = root;
+    if (!host::IsDirectory(root)) {  // medium gone, no floppy in the drive
+      r.error = kDriveNotReady;
+      return r;
+    }
+    if (!path.absolute) r.names = CurrentNames(r.drive);
+    for (std::size_t i = 0; i < path.up && !r.names.empty(); ++i) r.names.pop_back();
+    std::string folder = root;
+    for (const std::string& name : r.names) folder = host::Join(folder, name);
+
+    r.found = true;
+    for (std::size_t i = 0; i < path.names.size(); ++i) {
+      bool last = i + 1 == path.names.size();
+      std::optional<std::string> hit;
+      if (r.found) hit = LookUpName(folder, path.names[i]);
+      if (!hit) {
+        if (!last && r.error == 0) r.error = kPathNotFound;
+        r.found = false;
+      }
+      r.names.push_back(hit ? *hit : NewHostName(path.names[i]));
+      folder = host::Join(folder, r.names.back());
+      if (hit && !last && r.error == 0 && !host::IsDirectory(folder)) {
+        r.error = kPathNotFound;
+        r.found = false;
+      }
+    }
+    r.hostPath = folder;
+    if (r.error != 0) return r;
+
+    // Nothing may lie outside the drive's folder, whatever symbolic links say.
+    std::string real = host::RealPath(r.found ? folder : ParentOf(folder));
+    if (real.empty()) {
+      r.error = r.found ? kAccessDenied : kPathNotFound;  // a dangling link, or a folder just gone
+    } else if (!host::IsInside(real, host::RealPath(root))) {
+      r.error = kAccessDenied;
+      r.hostPath.clear();
+    }
+    return r;
+  }
+
+  Handle AddFile(OpenFile file) {
+    Handle handle = kFirstHandle;
+    while (files.count(handle) != 0) ++handle;
+    files.emplace(handle, std::move(file));
+    return handle;
+  }
+
+  OpenFile* Find(Handle handle) {
+    auto it = files.find(handle);
+    return it == files.end() ? nullptr : &it->second;
+  }
+
+  // A file on a floppy that was taken out of the drive: not ready until it is back.
+  bool Swapped(const OpenFile& file) const { return file.floppy != 0 && box != nullptr && box->current() != file.floppy; }
+
+  // The drive letter and host folder that hold a canonical or tidied absolute host path.
+  bool DriveOfHostPath(const std::string& path, char& letter, std::string& rest) const {
+    std::size_t best = 0;
+    auto consider = [&](int drive, const std::string& folder) {
+      if (folder.empty() || !host::IsInside(path, folder) || folder.size() <= best) return;
+      best = folder.size();
+      letter = static_cast<char>('A' + drive);
+      rest = path.size() > folder.size() ? path.substr(folder == "/" ? 1 : folder.size() + 1) : "";
+    };
+    for (int drive = 0; drive < 26; ++drive) {
+      consider(drive, table.roots[drive]);
+      consider(drive, table.spelled[drive]);
+    }
+    if (box != nullptr) {
+      std::string name = FloppyFolderName(box->current());
+      consider(0, host::Join(boxCanonical, name));
+      consider(0, host::Join(table.boxDirectory, name));
+    }
+    return best != 0;
+  }
+
+  // The current drive and its directory from the host working directory.
+  void TakeWorkingDirectory(const std::string& hostDirectory) {
+    if (hostDirectory.empty() || hostDirectory.front() != '/') return;
+    std::string path = host::RealPath(hostDirectory);
+    if (path.empty()) path = TidyHostPath(hostDirectory);
+    std::size_t best = 0;
+    auto consider = [&](int drive, const std::string& folder, int floppy) {
+      if (folder.empty() || !host::IsInside(path, folder) || folder.size() < best) return;
+      best = folder.size();
+      currentDrive = static_cast<char>('A' + drive);
+      if (floppy != 0) box->Insert(floppy);
+      drives[drive].floppy = floppy;
+      drives[drive].current = SplitHostPath(std::string_view(path).substr(folder == "/" ? 0 : folder.size()));
+    };
+    for (int drive = 0; drive < 26; ++drive) consider(drive, table.roots[drive], 0);
+    if (box != nullptr && host::IsInside(path, boxCanonical) && path.size() > boxCanonical.size()) {
+      std::vector<std::string> inside = SplitHostPath(std::string_view(path).substr(boxCanonical.size()));
+      if (int floppy = FloppyNumber(inside.front()); floppy > 0) {
+        consider(0, host::Join(boxCanonical, inside.front()), floppy);
+      }
+    }
+  }
+};
+
+Dos::Dos(const DosConfig& config) : impl_(std::make_unique<Impl>()) {
+  impl_->hook = &faultHook;
+  impl_->table = ReadDriveTable(config.environment);
+  setupError_ = impl_->table.error;
+  if (setupError_.empty() && !impl_->table.boxDirectory.empty()) {
+    box_ = std::make_unique<FloppyBox>(impl_->table.boxDirectory);
+    std::string error;
+    if (box_->Open(error)) {
+      impl_->box = box_.get();
+      impl_->boxCanonical = host::RealPath(impl_->table.boxDirectory);
+      impl_->drives[0].floppy = box_->current();
+    } else {
+      setupError_ = impl_->table.boxVariable + " : " + error;
+      box_.reset();
+    }
+  }
+  if (setupError_.empty()) impl_->TakeWorkingDirectory(config.hostWorkingDirectory);
+}
+
+Dos::~Dos() {
+  for (auto& [handle, file] : impl_->files) host::Close(file.fd);
+}
+
+std::uint8_t Dos::Open(std::string_view path, std::uint8_t mode, Handle& handle) {
+  handle = kNoHandle;
+  Resolved r = impl_->Resolve(path);
+  if (FaultResult f = impl_->Fault(DosOp::kOpen, r.hostPath); f.error != 0) return f.error;
+  if (r.error != 0) return r.error;
+  std::uint8_t access = mode & 0x07;  // the sharing bits above mean nothing to a lone program
+  if (access > kReadWrite) return kInvalidAccessCode;
+  if (r.names.empty()) return kAccessDenied;  // the root folder is no file
+  if (!r.found) return kFileNotFound;
+  int flags = access == kReadOnly ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR;
+  int fd = -1;
+  if (int e = host::OpenRegular(r.hostPath, flags, 0, fd); e != 0) return ErrorOf(e, r.hostPath, Medium::kRead);
+  handle = impl_->AddFile({fd, r.hostPath, access, r.floppy});
+  return 0;
+}
+
+std::uint8_t Dos::Create(std::string_view path, Handle& handle) {
+  handle = kNoHandle;
+  Resolved r = impl_->Resolve(path);
+  if (FaultResult f = impl_->Fault(DosOp::kCreate, r.hostPath); f.error != 0) return f.error;
+  if (r.error != 0) return r.error;
+  if (r.names.empty()) return kAccessDenied;
+  bool program = IsProgramName(r.names.back());
+  int fd = -1;
+  if (int e = host::OpenRegular(r.hostPath, O_RDWR | O_CREAT | O_TRUNC, program ? 0777 : 0666, fd); e != 0) {
+    return ErrorOf(e, r.hostPath, Medium::kChange);
+  }
+  if (program) {
+    // Also when an existing file was emptied: DOS knows programs by their extension alone.
+    // Execute rights follow the read rights; a file system without them (FAT) just says no.
+    struct stat st {};
+    if (::fstat(fd, &st) == 0) ::fchmod(fd, (st.st_mode & 07777) | ((st.st_mode & 0444) >> 2));
+  }
+  handle = impl_->AddFile({fd, r.hostPath, kReadWrite, r.floppy});
+  return 0;
+}
+
+std::uint8_t Dos::Close(Handle handle) {
+  OpenFile* file = impl_->Find(handle);
+  if (file == nullptr) return kInvalidHandle;
+  if (FaultResult f = impl_->Fault(DosOp::kClose, file->hostPath); f.error != 0) return f.error;
+  int e = host::Close(file->fd);
+  impl_->files.erase(handle);
+  return e == 0 ? 0 : DosErrorFromErrno(e, Medium::kChange);
+}
+
+std::uint8_t Dos::Read(Handle handle, void* buffer, std::uint16_t count, std::uint16_t& done) {
+  done = 0;
+  OpenFile* file = impl_->Find(handle);
+  if (file == nullptr) return kInvalidHandle;
+  FaultResult f = impl_->Fault(DosOp::kRead, file->hostPath);
+  if (f.error != 0 && !f.shortCount) return f.error;
+  if (file->access == 1) return kAccessDenied;
+  if (impl_->Swapped(*file)) return kDriveNotReady;
+  std::size_t limit = f.shortCount ? std::min<std::size_t>(count, *f.shortCount) : count;
+  host::Transfer t = host::ReadAll(file->fd, buffer, limit);
+  done = static_cast<std::uint16_t>(t.bytes);
+  if (t.error != 0) return DosErrorFromErrno(t.error, Medium::kRead);
+  return f.error;
+}
+
+std::uint8_t Dos::Write(Handle handle, const void* buffer, std::uint16_t count, std::uint16_t& done) {
+  done = 0;
+  OpenFile* file = impl_->Find(handle);
+  if (file == nullptr) return kInvalidHandle;
+  FaultResult f = impl_->Fault(DosOp::kWrite, file->hostPath);
+  if (f.error != 0 && !f.shortCount) return f.error;
+  if (file->access == kReadOnly) return kAccessDenied;
+  if (impl_->Swapped(*file)) return kDriveNotReady;
+  if (count == 0) {
+    // Function 40h with CX=0 cuts the file at the current position.
+    off_t position = ::lseek(file->fd, 0, SEEK_CUR);
+    if (position < 0 || ::ftruncate(file->fd, position) != 0) return DosErrorFromErrno(errno, Medium::kChange);
+    return f.error;
+  }
+  std::size_t limit = f.shortCount ? std::min<std::size_t>(count, *f.shortCount) : count;
+  host::Transfer t = host::WriteAll(file->fd, buffer, limit);
+  done = static_cast<std::uint16_t>(t.bytes);
+  if (t.error != 0) return DosErrorFromErrno(t.error, Medium::kChange);
+  return f.error;
+}
+
+std::uint8_t Dos::Seek(Handle handle, std::int32_t position) {
+  OpenFile* file = impl_->Find(handle);
+  if (file == nullptr) return kInvalidHandle;
+  if (FaultResult f = impl_->Fault(DosOp::kSeek, file->hostPath); f.error != 0) return f.error;
+  if (impl_->Swapped(*file)) return kDriveNotReady;
+  if (position < 0) return kSeekError;
+  if (::lseek(file->fd, position, SEEK_SET) < 0) return DosErrorFromErrno(errno, Medium::kRead);
+  return 0;
+}
+
+std::uint8_t Dos::Position(Handle handle, std::int32_t& position) {
+  position = 0;
+  OpenFile* file = impl_->Find(handle);
+  if (file == nullptr) return kInvalidHandle;
+  if (FaultResult f = impl_->Fault(DosOp::kSeek, file->hostPath); f.error != 0) return f.error;
+  if (impl_->Swapped(*file)) return kDriveNotReady;
+  off_t at = ::lseek(file->fd, 0, SEEK_CUR);
+  if (at < 0) return DosErrorFromErrno(errno, Medium::kRead);
+  position = static_cast<std::int32_t>(std::min<off_t>(at, INT32_MAX));
+  return 0;
+}
+
+std::uint8_t Dos::Size(Handle handle, std::int32_t& size) {
+  std::int64_t large = 0;
+  std::uint8_t error = LargeSize(handle, large);
+  size = static_cast<std::int32_t>(std::min<std::int64_t>(large, INT32_MAX));
+  return error;
+}
+
+std::uint8_t Dos::LargeSize(Handle handle, std::int64_t& size) {
+  size = 0;
+  OpenFile* file = impl_->Find(handle);
+  if (file == nullptr) return kInvalidHandle;
+  if (FaultResult f = impl_->Fault(DosOp::kSize, file->hostPath); f.error != 0) return f.error;
+  if (impl_->Swapped(*file)) return kDriveNotReady;
+  struct stat st {};
+  if (::fstat(file->fd, &st) != 0) return DosErrorFromErrno(errno, Medium::kRead);
+  size = static_cast<std::int64_t>(st.st_size);
+  return 0;
+}
+
+std::uint8_t Dos::Delete(std::string_view path) {
+  Resolved r = impl_->Resolve(path);
+  if (FaultResult f = impl_->Fault(DosOp::kDelete, r.hostPath); f.error != 0) return f.error;
+  if (r.error != 0) return r.error;
+  if (r.names.empty()) return kAccessDenied;
+  if (!r.found) return kFileNotFound;
+  if (host::IsDirectory(r.hostPath)) return kAccessDenied;  // 41h deletes files only
+  if (::unlink(r.hostPath.c_str()) != 0) return ErrorOf(errno, r.hostPath, Medium::kChange);
+  return 0;
+}
+
+std::uint8_t Dos::MakeDirectory(std::string_view path) {
+  Resolved r = impl_->Resolve(path);
+  if (FaultResult f = impl_->Fault(DosOp::kMakeDirectory, r.hostPath); f.error != 0) return f.error;
+  if (r.error != 0) return r.error;
+  if (r.names.empty() || r.found) return kAccessDenied;
+  if (::mkdir(r.hostPath.c_str(), 0777) != 0) {
+    return errno == ENOENT ? kPathNotFound : DosErrorFromErrno(errno, Medium::kChange);
+  }
+  return 0;
+}
+
+std::uint8_t Dos::ChangeDirectory(std::string_view path) {
+  Resolved r = impl_->Resolve(path);
+  if (FaultResult f = impl_->Fault(DosOp::kChangeDirectory, r.hostPath); f.error != 0) return f.error;
+  if (r.error != 0) return r.error;
+  if (!r.found || !host::IsDirectory(r.hostPath)) return kPathNotFound;
+  if (::access(r.hostPath.c_str(), X_OK) != 0) return DosErrorFromErrno(errno, Medium::kRead);
+  impl_->CurrentNames(r.drive) = std::move(r.names);
+  return 0;
+}
+
+char Dos::CurrentDrive() const { return impl_->currentDrive; }
+
+std::uint8_t Dos::SelectDrive(char letter) {
+  letter = UpperLetter(letter);
+  if (letter < 'A' || letter > 'Z' || !impl_->Mapped(Index(letter))) return kInvalidDrive;
+  impl_->currentDrive = letter;
+  return 0;
+}
+
+std::uint8_t Dos::CurrentDirectory(char letter, std::string& out) const {
+  letter = letter == 0 ? impl_->currentDrive : UpperLetter(letter);
+  out.clear();
+  if (letter < 'A' || letter > 'Z' || !impl_->Mapped(Index(letter))) return kInvalidDrive;
+  out.push_back(letter);
+  out.append(":\\");
+  const std::vector<std::string>& names = impl_->CurrentNames(Index(letter));
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) out.push_back('\\');
+    out.append(Cp437ForDisplay(names[i]));
+  }
+  return 0;
+}
+
+std::int32_t Dos::FreeSpace(char letter) const {
+  letter = letter == 0 ? impl_->currentDrive : UpperLetter(letter);
+  if (letter < 'A' || letter > 'Z' || !impl_->Mapped(Index(letter))) return -1;
+  std::string root = impl_->Root(Index(letter));
+  if (impl_->Fault(DosOp::kFreeSpace, root).error != 0) return -1;
+  if (!host::IsDirectory(root)) return -1;
+  struct statvfs fs {};
+  if (::statvfs(root.c_str(), &fs) != 0) return -1;
+  std::int64_t hostFree = static_cast<std::int64_t>(fs.f_bavail) * static_cast<std::int64_t>(fs.f_frsize);
+  std::int64_t free = hostFree;
+  if (letter == 'A' || letter == 'B') {
+    std::int64_t used = ClusterBytesIn(root, kFloppyBytes, 0);
+    free = std::min(hostFree, std::max<std::int64_t>(0, kFloppyBytes - used));
+  }
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(free, 0, INT32_MAX));
+}
+
+std::string Dos::HostPath(std::string_view dosPath) const {
+  Resolved r = impl_->Resolve(dosPath);
+  if (r.error == kInvalidDrive) return {};
+  return r.hostPath;
+}
+
+bool Dos::ArgumentToDos(std::string_view hostArgument, std::string& dosPath) const {
+  dosPath.clear();
+  if (hostArgument.empty() || hostArgument.front() != '/') {
+    std::string text(hostArgument);
+    std::replace(text.begin(), text.end(), '/', '\\');
+    return cp437::FromUtf8(text, dosPath);
+  }
+  char letter = 0;
+  std::string rest;
+  if (!impl_->DriveOfHostPath(TidyHostPath(hostArgument), letter, rest)) {
+    // Written through a link that leads into a drive: try where it really is.
+    std::string real = host::RealPath(std::string(hostArgument));
+    if (real.empty() || !impl_->DriveOfHostPath(real, letter, rest)) return false;
+  }
+  std::replace(rest.begin(), rest.end(), '/', '\\');
+  std::string converted;
+  if (!cp437::FromUtf8(rest, converted)) return false;
+  dosPath = std::string(1, letter) + ":\\" + converted;
+  return true;
+}
 
 }  // namespace platform

@@ -28,10 +28,16 @@ inline constexpr std::uint8_t kReadWrite = 2;
 // Where a test may make a DOS service fail (fault injection). The hook receives the operation
 // and the host path of the file it works on, and returns the DOS error to report, or 0 to let the
 // call run; for kRead/kWrite a non-zero `shortCount` (see FaultResult) makes a short transfer.
-enum class DosOp : std::uint8_t { kOpen, kCreate, kRead, kWrite, kClose, kDelete, kMakeDirectory, kChangeDirectory };
+// kSeek covers Seek and Position, kSize covers Size and LargeSize (hostPath: the handle's file);
+// kFreeSpace receives the drive's folder, and any error there makes FreeSpace report -1.
+enum class DosOp : std::uint8_t {
+  kOpen, kCreate, kRead, kWrite, kClose, kDelete, kMakeDirectory, kChangeDirectory, kSeek, kSize, kFreeSpace
+};
 struct FaultResult {
   std::uint8_t error = 0;          // DOS error to report instead of running the call
-  std::optional<std::uint32_t> shortCount;  // read/write: move only this many bytes, no error
+  // read/write: move at most this many bytes; without `error` that is a short transfer, with
+  // it the error comes after those bytes (a disk that fills up half-way).
+  std::optional<std::uint32_t> shortCount;
 };
 using FaultHook = std::function<FaultResult(DosOp, const std::string& hostPath)>;
 

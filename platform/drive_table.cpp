@@ -1,0 +1,121 @@
+#include "platform/drive_table.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "platform/host_file.h"
+
+namespace platform {
+namespace {
+
+constexpr std::string_view kDrivePrefix = "TRONSEK_DRIVE_";
+
+std::string Lookup(const std::map<std::string, std::string>& environment, const std::string& name) {
+  auto it = environment.find(name);
+  return it == environment.end() ? std::string() : it->second;
+}
+
+// Checks one mapped folder and stores it; false (with the table's error) when it is wrong.
+bool MapFolder(DriveTable& table, int index, const std::string& variable, const std::string& value) {
+  if (value.front() != '/') {
+    table.error = variable + " : « " + value + " » n'est pas un chemin absolu";
+    return false;
+  }
+  host::Kind kind = host::KindOf(value);
+  if (kind != host::Kind::kDirectory) {
+    table.error = variable + " : « " + value + (kind == host::Kind::kMissing ? " » n'existe pas" : " » n'est pas un dossier");
+    return false;
+  }
+  table.roots[index] = host::RealPath(value);
+  table.spelled[index] = TidyHostPath(value);
+  return true;
+}
+
+}  // namespace
+
+std::string TidyHostPath(std::string_view path) {
+  std::vector<std::string_view> names;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    std::string_view name = path.substr(start, end - start);
+    start = end + 1;
+    if (name.empty() || name == ".") continue;
+    if (name == "..") {
+      if (!names.empty()) names.pop_back();
+      continue;
+    }
+    names.push_back(name);
+  }
+  std::string out;
+  for (std::string_view name : names) {
+    out.push_back('/');
+    out.append(name);
+  }
+  return out.empty() ? "/" : out;
+}
+
+DriveTable ReadDriveTable(const std::map<std::string, std::string>& environment) {
+  DriveTable table;
+  table.roots[2] = "/";
+  table.spelled[2] = "/";
+  for (const auto& [variable, value] : environment) {
+    if (variable.compare(0, kDrivePrefix.size(), kDrivePrefix) != 0 || value.empty()) continue;
+    std::string_view letter = std::string_view(variable).substr(kDrivePrefix.size());
+    if (letter.size() != 1 || letter[0] < 'A' || letter[0] > 'Z') {
+      table.error = variable + " : nom de lecteur inconnu (TRONSEK_DRIVE_ suivi d'une lettre de A à Z)";
+      return table;
+    }
+    if (!MapFolder(table, letter[0] - 'A', variable, value)) return table;
+  }
+
+  std::string floppies = Lookup(environment, "TRONSEK_FLOPPIES");
+  if (!table.roots[0].empty()) {
+    if (!floppies.empty()) {
+      table.error = "TRONSEK_DRIVE_A et TRONSEK_FLOPPIES sont définies toutes les deux : il n'en faut qu'une";
+    }
+    return table;
+  }
+  if (!floppies.empty()) {
+    if (floppies.front() != '/') {
+      table.error = "TRONSEK_FLOPPIES : « " + floppies + " » n'est pas un chemin absolu";
+      return table;
+    }
+    table.boxDirectory = TidyHostPath(floppies);
+    table.boxVariable = "TRONSEK_FLOPPIES";
+    return table;
+  }
+  // A relative XDG_DATA_HOME is to be ignored, as the XDG rules say.
+  std::string dataHome = Lookup(environment, "XDG_DATA_HOME");
+  table.boxVariable = "XDG_DATA_HOME";
+  if (dataHome.empty() || dataHome.front() != '/') {
+    table.boxVariable = "HOME";
+    std::string home = Lookup(environment, "HOME");
+    if (home.empty() || home.front() != '/') {
+      table.error = "HOME n'est pas un chemin absolu : indiquez la boîte à disquettes par TRONSEK_FLOPPIES";
+      return table;
+    }
+    dataHome = host::Join(home, ".local/share");
+  }
+  table.boxDirectory = TidyHostPath(host::Join(dataHome, "tronsek/floppies"));
+  return table;
+}
+
+int FloppyNumber(std::string_view folderName) {
+  if (folderName.size() != 7 || folderName.substr(0, 4) != "disk") return 0;
+  int number = 0;
+  for (char c : folderName.substr(4)) {
+    if (c < '0' || c > '9') return 0;
+    number = number * 10 + (c - '0');
+  }
+  return number;
+}
+
+std::string FloppyFolderName(int number) {
+  char name[16];
+  std::snprintf(name, sizeof name, "disk%03d", number);
+  return name;
+}
+
+}  // namespace platform

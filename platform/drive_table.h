@@ -1,0 +1,39 @@
+#pragma once
+// Which host folder each drive letter stands for, read from the environment.
+#include <array>
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+struct DriveTable {
+  // Canonical host folder of each letter ('A' at 0); empty when the letter is not mapped. A: is
+  // empty here when it is the floppy box.
+  std::array<std::string, 26> roots;
+  // The folders as the settings spell them (lexically tidied), so that a host path written
+  // through a symbolic link still finds its drive.
+  std::array<std::string, 26> spelled;
+  // The floppy box folder when A: is the box (it may not exist yet).
+  std::string boxDirectory;
+  // The variable the box folder comes from, for messages: TRONSEK_FLOPPIES, XDG_DATA_HOME or HOME.
+  std::string boxVariable;
+  // The first wrong setting, one line naming the variable; empty when all is well.
+  std::string error;
+};
+
+// C: is "/" unless TRONSEK_DRIVE_C says otherwise; TRONSEK_DRIVE_<L> maps any letter; A: is
+// TRONSEK_DRIVE_A (a mounted medium) or the box TRONSEK_FLOPPIES, by default
+// ${XDG_DATA_HOME:-$HOME/.local/share}/tronsek/floppies. An empty variable counts as unset.
+DriveTable ReadDriveTable(const std::map<std::string, std::string>& environment);
+
+// "/a/./b//c/../d/" is "/a/b/d": "." and ".." and doubled slashes taken out without looking at
+// the disk. For absolute paths only.
+std::string TidyHostPath(std::string_view path);
+
+// The floppies of the box: "disk001" is 1; any other name is 0.
+inline constexpr int kMaxFloppies = 999;
+int FloppyNumber(std::string_view folderName);
+std::string FloppyFolderName(int number);
+
+}  // namespace platform
