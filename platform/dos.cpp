@@ -283,7 +283,14 @@ Dos::Dos(const DosConfig& config) : impl_(std::make_unique<Impl>()) {
       box_.reset();
     }
   }
-  if (setupError_.empty()) impl_->TakeWorkingDirectory(config.hostWorkingDirectory);
+  if (setupError_.empty()) {
+    impl_->TakeWorkingDirectory(config.hostWorkingDirectory);
+  } else {
+    // A wrong table is not half used: every drive answers "invalid drive" until the program,
+    // which shows the error and ends, is gone.
+    impl_->table.roots = {};
+    impl_->table.spelled = {};
+  }
 }
 
 Dos::~Dos() {

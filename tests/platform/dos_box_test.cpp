@@ -1,0 +1,117 @@
+// The floppy box behind A:: floppies disk001, disk002, ... one of them in the drive.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "dos_fixture.h"
+
+namespace {
+
+using platform::Handle;
+using platform::kNoHandle;
+
+TEST(DosBox, NewBoxStartsWithAnEmptyDisk001) {
+  dos_test::DosWorld world;
+  platform::DosConfig config = world.Config();
+  config.environment["TRONSEK_FLOPPIES"] = world.Host("new/box");  // not there yet
+  platform::Dos dos(config);
+  ASSERT_EQ(dos.setupError(), "");
+  ASSERT_NE(dos.box(), nullptr);
+  EXPECT_EQ(dos.box()->current(), 1);
+  EXPECT_EQ(dos.box()->Label(), "A: disk001");
+  EXPECT_TRUE(std::filesystem::is_directory(world.Host("new/box/disk001")));
+  EXPECT_EQ(dos.HostPath("A:\\X.000"), world.Host("new/box/disk001/X.000"));
+  EXPECT_EQ(dos.FreeSpace('A'), 1457664);
+}
+
+TEST(DosBox, F12InsertsTheNextFloppyAndF11ThePreviousOne) {
+  dos_test::DosWorld world;
+  platform::Dos dos(world.Config());
+  platform::FloppyBox& box = *dos.box();
+  Handle h = kNoHandle;
+  ASSERT_EQ(dos.Create("A:\\ONE.000", h), 0);
+  EXPECT_EQ(dos.Close(h), 0);
+
+  box.InsertNext();  // F12: a new empty floppy
+  EXPECT_EQ(box.current(), 2);
+  EXPECT_EQ(box.Label(), "A: disk002");
+  EXPECT_TRUE(std::filesystem::is_directory(world.Host("floppies/disk002")));
+  EXPECT_EQ(dos.Open("A:\\ONE.000", 0, h), 2);  // the swap is seen at once
+  EXPECT_EQ(dos.HostPath("A:\\TWO.001"), world.Host("floppies/disk002/TWO.001"));
+
+  box.InsertPrevious();  // F11
+  EXPECT_EQ(box.current(), 1);
+  ASSERT_EQ(dos.Open("A:\\one.000", 0, h), 0);
+  EXPECT_EQ(dos.Close(h), 0);
+  box.InsertPrevious();  // there is nothing before disk001
+  EXPECT_EQ(box.current(), 1);
+}
+
+TEST(DosBox, TheFloppyInTheDriveStaysThereBetweenRuns) {
+  dos_test::DosWorld world;
+  {
+    platform::Dos first(world.Config());
+    first.box()->InsertNext();
+    first.box()->InsertNext();
+  }
+  platform::Dos second(world.Config());
+  EXPECT_EQ(second.box()->current(), 3);
+  EXPECT_EQ(second.HostPath("A:\\"), world.Host("floppies/disk003"));
+
+  world.temp.WriteFile("floppies/in-drive", "garbage\n");  // a state file that makes no sense
+  platform::Dos third(world.Config());
+  EXPECT_EQ(third.box()->current(), 1);
+}
+
+TEST(DosBox, StartedInsideAFloppyMeansThatFloppyIsInTheDrive) {
+  dos_test::DosWorld world;
+  world.temp.WriteFile("floppies/disk003/sub/install.tdx", "script");
+  platform::Dos dos(world.Config("floppies/disk003/sub"));
+  EXPECT_EQ(dos.CurrentDrive(), 'A');
+  std::string current;
+  EXPECT_EQ(dos.CurrentDirectory(0, current), 0);
+  EXPECT_EQ(current, "A:\\sub");
+  EXPECT_EQ(dos.box()->current(), 3);
+  EXPECT_EQ(dos.HostPath("INSTALL.TDX"), world.Host("floppies/disk003/sub/install.tdx"));
+  platform::Dos later(world.Config());
+  EXPECT_EQ(later.box()->current(), 3);
+
+  // Another floppy: A: starts again at its root, as DOS does after a media change.
+  dos.box()->InsertNext();
+  EXPECT_EQ(dos.CurrentDirectory('A', current), 0);
+  EXPECT_EQ(current, "A:\\");
+}
+
+TEST(DosBox, AFileOnAFloppyTakenOutIsNotReadyUntilItComesBack) {
+  dos_test::DosWorld world;
+  platform::Dos dos(world.Config());
+  Handle h = kNoHandle;
+  ASSERT_EQ(dos.Create("A:\\SLICE.000", h), 0);
+  std::uint16_t done = 0;
+  EXPECT_EQ(dos.Write(h, "abc", 3, done), 0);
+  dos.box()->InsertNext();
+  EXPECT_EQ(dos.Write(h, "def", 3, done), 152);
+  EXPECT_EQ(done, 0);
+  std::int32_t size = 0;
+  EXPECT_EQ(dos.Size(h, size), 152);
+  dos.box()->InsertPrevious();
+  EXPECT_EQ(dos.Write(h, "def", 3, done), 0);
+  dos.box()->InsertNext();
+  EXPECT_EQ(dos.Close(h), 0);  // closing always lets go of the file
+  EXPECT_EQ(world.temp.ReadFile("floppies/disk001/SLICE.000"), "abcdef");
+}
+
+TEST(DosBox, AMountedMediumReplacesTheBox) {
+  dos_test::DosWorld world;
+  world.temp.WriteFile("stick/file", "x");
+  platform::DosConfig config = world.Config();
+  config.environment.erase("TRONSEK_FLOPPIES");
+  config.environment["TRONSEK_DRIVE_A"] = world.Host("stick");
+  platform::Dos dos(config);
+  ASSERT_EQ(dos.setupError(), "");
+  EXPECT_EQ(dos.box(), nullptr);
+  EXPECT_EQ(dos.HostPath("A:\\FILE"), world.Host("stick/file"));
+  EXPECT_EQ(dos.FreeSpace('A'), 1457664 - 512);
+}
+
+}  // namespace

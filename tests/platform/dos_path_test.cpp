@@ -1,0 +1,196 @@
+// DOS path text taken apart, and paths resolved against the current directory of each drive.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "dos_fixture.h"
+#include "platform/dos_path.h"
+
+namespace {
+
+using platform::DosPath;
+using platform::ParseDosPath;
+
+struct ParseCase {
+  std::string text;
+  std::uint8_t error;
+  char drive;
+  bool absolute;
+  std::size_t up;
+  std::vector<std::string> names;
+};
+
+TEST(DosPath, ParsesDriveRootAndNames) {
+  const ParseCase cases[] = {
+      {"C:\\TRAVAIL\\A.TXT", 0, 'C', true, 0, {"TRAVAIL", "A.TXT"}},
+      {"c:rel\\x", 0, 'C', false, 0, {"rel", "x"}},
+      {"C:", 0, 'C', false, 0, {}},
+      {"\\abs", 0, 0, true, 0, {"abs"}},
+      {"a/b\\c", 0, 0, false, 0, {"a", "b", "c"}},
+      {"x\\\\y\\.\\", 0, 0, false, 0, {"x", "y"}},
+      {"..\\..\\x", 0, 0, false, 2, {"x"}},
+      {"a\\..\\..\\b", 0, 0, false, 1, {"b"}},
+      {"\\..\\..\\x", 0, 0, true, 0, {"x"}},  // never above the root
+      {"C:\\..", 0, 'C', true, 0, {}},
+      {"\x90T\x90.TXT", 0, 0, false, 0, {"\x90T\x90.TXT"}},  // ÉTÉ.TXT in cp437
+      {"", 3, 0, false, 0, {}},
+      {"1:\\JEUX", 15, 0, false, 0, {}},
+      {"A\x01" "B", 3, 0, false, 0, {}},
+      {std::string("A\0B", 3), 3, 0, false, 0, {}},
+      {"C:\\DIR\x7F\\F", 3, 0, false, 0, {}},
+      {"a*b", 3, 0, false, 0, {}},
+      {"C:\\x\\y?", 3, 0, false, 0, {}},
+      {"ab:c", 3, 0, false, 0, {}},
+  };
+  for (const ParseCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    DosPath path;
+    ASSERT_EQ(ParseDosPath(c.text, path), c.error);
+    if (c.error != 0) continue;
+    EXPECT_EQ(path.drive, c.drive);
+    EXPECT_EQ(path.absolute, c.absolute);
+    EXPECT_EQ(path.up, c.up);
+    EXPECT_EQ(path.names, c.names);
+  }
+}
+
+class DosDrives : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    world.temp.WriteFile("c/travail/sub/f.txt", "f");
+    world.temp.WriteFile("c/work/w.txt", "w");
+    world.temp.WriteFile("d/data/x", "x");
+  }
+  platform::DosConfig WithD() {
+    platform::DosConfig config = world.Config();
+    config.environment["TRONSEK_DRIVE_D"] = world.Host("d");
+    return config;
+  }
+  std::string Current(platform::Dos& dos, char letter) {
+    std::string out;
+    EXPECT_EQ(dos.CurrentDirectory(letter, out), 0);
+    return out;
+  }
+  dos_test::DosWorld world;
+};
+
+TEST_F(DosDrives, EachDriveKeepsItsOwnCurrentDirectory) {
+  platform::Dos dos(WithD());
+  ASSERT_EQ(dos.setupError(), "");
+  EXPECT_EQ(dos.CurrentDrive(), 'C');
+  EXPECT_EQ(Current(dos, 0), "C:\\work");
+  EXPECT_EQ(Current(dos, 'd'), "D:\\");
+
+  EXPECT_EQ(dos.ChangeDirectory(".."), 0);
+  EXPECT_EQ(Current(dos, 'C'), "C:\\");
+  EXPECT_EQ(dos.ChangeDirectory(".."), 0);  // the root has no parent
+  EXPECT_EQ(Current(dos, 'C'), "C:\\");
+  EXPECT_EQ(dos.ChangeDirectory("TRAVAIL/SUB"), 0);
+  EXPECT_EQ(Current(dos, 'C'), "C:\\travail\\sub");  // the host's spelling
+
+  EXPECT_EQ(dos.ChangeDirectory("D:data"), 0);  // another drive: the current drive stays
+  EXPECT_EQ(dos.CurrentDrive(), 'C');
+  EXPECT_EQ(Current(dos, 'D'), "D:\\data");
+  EXPECT_EQ(Current(dos, 'C'), "C:\\travail\\sub");
+
+  EXPECT_EQ(dos.SelectDrive('d'), 0);
+  EXPECT_EQ(Current(dos, 0), "D:\\data");
+  EXPECT_EQ(dos.HostPath("x"), world.Host("d/data/x"));
+  EXPECT_EQ(dos.HostPath("\\x"), world.Host("d/x"));
+  EXPECT_EQ(dos.HostPath("C:f.txt"), world.Host("c/travail/sub/f.txt"));
+  EXPECT_EQ(dos.HostPath("C:..\\..\\..\\..\\W"), world.Host("c/W"));
+  EXPECT_EQ(dos.HostPath("C:\\WORK\\W.TXT"), world.Host("c/work/w.txt"));
+  EXPECT_EQ(dos.HostPath("C:"), world.Host("c/travail/sub"));
+
+  EXPECT_EQ(dos.ChangeDirectory("C:\\nothere"), 3);
+  EXPECT_EQ(dos.ChangeDirectory("C:\\work\\w.txt"), 3);
+  EXPECT_EQ(Current(dos, 'C'), "C:\\travail\\sub");
+}
+
+TEST_F(DosDrives, UnmappedDrivesAreInvalid) {
+  platform::Dos dos(world.Config());
+  platform::Handle h = platform::kNoHandle;
+  std::string out;
+  EXPECT_EQ(dos.SelectDrive('Q'), 15);
+  EXPECT_EQ(dos.SelectDrive('1'), 15);
+  EXPECT_EQ(dos.CurrentDrive(), 'C');
+  EXPECT_EQ(dos.CurrentDirectory('Q', out), 15);
+  EXPECT_EQ(dos.Open("Q:\\X", 0, h), 15);
+  EXPECT_EQ(dos.MakeDirectory("1:\\JEUX"), 15);
+  EXPECT_EQ(dos.HostPath("Q:\\X"), "");
+}
+
+TEST_F(DosDrives, NothingResolvesOutsideTheMappedFolder) {
+  world.temp.WriteFile("outside/secret.txt", "s");
+  ASSERT_EQ(::symlink(world.Host("outside").c_str(), world.Host("c/out").c_str()), 0);
+  ASSERT_EQ(::symlink(world.Host("outside/secret.txt").c_str(), world.Host("c/lf").c_str()), 0);
+  ASSERT_EQ(::symlink(world.Host("outside/made").c_str(), world.Host("c/dangling").c_str()), 0);
+  ASSERT_EQ(::symlink(world.Host("c/work").c_str(), world.Host("c/inlink").c_str()), 0);
+  platform::Dos dos(world.Config());
+  platform::Handle h = platform::kNoHandle;
+
+  EXPECT_EQ(dos.Open("C:\\out\\secret.txt", 0, h), 5);
+  EXPECT_EQ(dos.Open("C:\\LF", 0, h), 5);
+  EXPECT_EQ(dos.Create("C:\\dangling", h), 5);
+  EXPECT_FALSE(world.temp.Exists("outside/made"));
+  EXPECT_EQ(dos.ChangeDirectory("C:\\out"), 5);
+  EXPECT_EQ(dos.MakeDirectory("C:\\out\\new"), 5);
+  EXPECT_EQ(dos.Delete("C:\\out\\secret.txt"), 5);
+  EXPECT_TRUE(world.temp.Exists("outside/secret.txt"));
+  EXPECT_EQ(dos.HostPath("C:\\out\\secret.txt"), "");
+  // ".." stops at the drive's root, so the folder above C: cannot be named at all.
+  EXPECT_EQ(dos.Open("..\\..\\..\\outside\\secret.txt", 0, h), 3);
+  EXPECT_EQ(dos.HostPath("\\..\\outside"), world.Host("c/outside"));
+  // A link that stays inside the drive is an ordinary folder.
+  ASSERT_EQ(dos.Open("C:\\inlink\\w.txt", 0, h), 0);
+  EXPECT_EQ(dos.Close(h), 0);
+}
+
+TEST(DosArgument, HostPathsBecomeDosPathsThroughTheDriveTable) {
+  dos_test::DosWorld world;
+  world.temp.WriteFile("d/x.zip", "z");
+  platform::DosConfig config = world.Config();
+  config.environment.erase("TRONSEK_DRIVE_C");  // C: is the host root
+  config.environment["TRONSEK_DRIVE_D"] = world.Host("d");
+  platform::Dos dos(config);
+  ASSERT_EQ(dos.setupError(), "");
+  struct Case {
+    std::string argument;
+    bool ok;
+    std::string dos;
+  };
+  const Case cases[] = {
+      {"/home/me/big.zip", true, "C:\\home\\me\\big.zip"},
+      {"/", true, "C:\\"},
+      {"/a/./b/../c//d.zip", true, "C:\\a\\c\\d.zip"},
+      {world.Host("d/x.zip"), true, "D:\\x.zip"},  // the longest match wins
+      {world.Host("d"), true, "D:\\"},
+      {world.Host("floppies/disk001/s.000"), true, "A:\\s.000"},
+      {"rel/dir/f.zip", true, "rel\\dir\\f.zip"},
+      {"caf\xC3\xA9.zip", true, "caf\x82.zip"},
+      {"", true, ""},
+      {"bad\xFF.zip", false, ""},
+      {"/\xE6\x97\xA5.zip", false, ""},  // 日 has no cp437 form
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argument);
+    std::string out;
+    EXPECT_EQ(dos.ArgumentToDos(c.argument, out), c.ok);
+    if (c.ok) {
+      EXPECT_EQ(out, c.dos);
+    }
+  }
+}
+
+TEST(DosArgument, PathsOutsideEveryDriveAreRefusedUnlessALinkLeadsIn) {
+  dos_test::DosWorld world;
+  world.temp.WriteFile("c/work/f.zip", "z");
+  ASSERT_EQ(::symlink(world.Host("c").c_str(), world.Host("link").c_str()), 0);
+  platform::Dos dos(world.Config());
+  std::string out;
+  EXPECT_FALSE(dos.ArgumentToDos("/etc/passwd", out));
+  EXPECT_TRUE(dos.ArgumentToDos(world.Host("link/work/f.zip"), out));
+  EXPECT_EQ(out, "C:\\work\\f.zip");
+}
+
+}  // namespace
