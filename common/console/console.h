@@ -1,6 +1,7 @@
 #pragma once
 // The programs' console library: writers, fills and cursor operations straight on text memory and
 // the BIOS cursor bytes, the two keyboard operations, and the line editor.
+#include <cstddef>
 #include <cstdint>
 
 #include "common/short_string.h"
@@ -85,6 +86,20 @@ class Console {
   bool EditLine(ShortString& text, std::uint8_t maxLength, std::uint8_t textColor, std::uint8_t fieldColor);
 
  private:
+  // Screen offsets are ints: a position just past the screen (offset 4000) or a caller's
+  // out-of-range one must not wrap before it is checked.
+  int CursorOffset() const { return pc_.video.cursorRow * 160 + pc_.video.cursorColumn * 2; }
+  int PlaceOffset(std::int8_t column, std::int8_t row, std::size_t length) const;
+  // The one procedure behind the nine writers; `line` ends with FinishLine instead of the cursor
+  // just after the text.
+  void Write(int offset, const ShortString& text, std::uint8_t color, bool line);
+  void Fill(int offset, std::uint8_t count, std::uint8_t ch, std::uint8_t color);
+  void PutCell(int offset, std::uint8_t ch, std::uint8_t color);
+  void ScrollUp();
+  void FinishLine(int offset);
+  // Tells the renderer that text memory or the cursor changed.
+  void Touched() { ++pc_.video.generation; }
+
   platform::Machine& pc_;
 };
 
