@@ -216,6 +216,4 @@ void Machine::Present(bool force) {
 
 std::uint64_t Machine::framesDrawn() const { return impl_->frames; }
 
-int RunProgram(int, char**, const std::function<void(Machine&, const std::string&)>&) { return 1; }
-
 }  // namespace platform

@@ -1,0 +1,103 @@
+// A program as a process: the environment, the working directory and the terminal (or the
+// standard streams) make the machine; the exit code comes back through ProgramExit.
+#include <csignal>
+#include <cstdio>
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include <unistd.h>
+
+#include "platform/headless.h"
+#include "platform/machine.h"
+#include "platform/renderer.h"
+#include "platform/screen_text.h"
+#include "platform/terminal.h"
+
+extern char** environ;
+
+namespace platform {
+namespace {
+
+void WriteText(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+std::string ProgramName(int argc, char** argv) {
+  if (argc < 1 || argv[0] == nullptr) return "tronsek";
+  const char* slash = std::strrchr(argv[0], '/');
+  return slash != nullptr ? slash + 1 : argv[0];
+}
+
+std::string WorkingDirectory() {
+  std::string buffer(4096, '\0');
+  for (;;) {
+    if (getcwd(buffer.data(), buffer.size()) != nullptr) return buffer.c_str();
+    if (errno != ERANGE || buffer.size() > (1u << 20)) return {};
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+}  // namespace
+
+int RunProgram(int argc, char** argv, const std::function<void(Machine&, const std::string&)>& program) {
+  const std::string name = ProgramName(argc, argv);
+  std::signal(SIGPIPE, SIG_IGN);  // a closed output is a write error, not a silent death
+
+  MachineOptions options;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    const char* equals = std::strchr(*entry, '=');
+    if (equals != nullptr) options.dos.environment[std::string(*entry, static_cast<std::size_t>(equals - *entry))] = equals + 1;
+  }
+  options.dos.hostWorkingDirectory = WorkingDirectory();
+  if (auto trace = options.dos.environment.find("TRONSEK_TRACE"); trace != options.dos.environment.end())
+    options.tracePath = trace->second;
+
+  const auto& environment = options.dos.environment;
+  auto colourTerm = environment.find("COLORTERM");
+  bool truecolor = colourTerm != environment.end() && (colourTerm->second == "truecolor" || colourTerm->second == "24bit");
+  bool stdinIsTerminal = isatty(STDIN_FILENO) == 1;
+  bool stdoutIsTerminal = isatty(STDOUT_FILENO) == 1;
+
+  // Keys from a terminal are decoded and the screen is drawn live; keys from a script or a pipe
+  // are key codes and only the final screen is shown (in colour when a person is watching).
+  if (stdinIsTerminal) options.frontend = TerminalFrontend::Open({truecolor, stdoutIsTerminal});
+  if (!options.frontend) {
+    std::function<void(const Video&)> final = [stdoutIsTerminal, truecolor](const Video& video) {
+      WriteText(STDOUT_FILENO, stdoutIsTerminal ? ColouredFinalScreen(video, truecolor) : ScreenText(video));
+    };
+    options.frontend = std::make_unique<HeadlessFrontend>(std::make_unique<FdByteSource>(STDIN_FILENO), std::move(final));
+  }
+
+  Machine machine(std::move(options));
+  if (!machine.dos().setupError().empty()) {
+    WriteText(STDERR_FILENO, name + ": " + machine.dos().setupError() + "\n");
+    return 1;
+  }
+  std::string argument;
+  if (argc > 1 && !machine.dos().ArgumentToDos(argv[1], argument)) {
+    WriteText(STDERR_FILENO, name + ": nom impossible à écrire en page de codes 437 : " + argv[1] + "\n");
+    return 1;
+  }
+  try {
+    program(machine, argument);
+    machine.Exit(0);
+  } catch (const ProgramExit& exit) {
+    return exit.code;
+  } catch (const std::exception& failure) {
+    try {
+      machine.Exit(1);
+    } catch (const ProgramExit&) {
+    }
+    WriteText(STDERR_FILENO, name + ": erreur interne : " + failure.what() + "\n");
+    return 1;
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,240 @@
+#include "platform/terminal.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "platform/cp437.h"
+#include "platform/screen_text.h"
+
+namespace platform {
+namespace {
+
+// Alternate screen, no automatic wrap at the right edge (the last cell must not scroll), no
+// cursor until the first frame places it.
+constexpr char kEnterSequence[] = "\x1b[?1049h\x1b[?7l\x1b[?25l";
+constexpr char kLeaveSequence[] = "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?1049l";
+
+constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+
+// What a signal handler needs to give the terminal back: the one piece of process-wide state,
+// since a handler cannot reach the frontend object.
+struct SignalState {
+  volatile sig_atomic_t active = 0;
+  int fd = -1;
+  int wakeWrite = -1;
+  termios saved{};
+  termios raw{};
+  struct sigaction previous[4]{};
+  struct sigaction previousWinch{}, previousCont{};
+};
+SignalState signalState;
+
+void WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t n = write(fd, data, size);
+    if (n > 0) {
+      data += n;
+      size -= static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd p{fd, POLLOUT, 0};
+      poll(&p, 1, 100);
+    } else {
+      return;  // the terminal went away: nothing more to show
+    }
+  }
+}
+void WriteAll(int fd, const std::string& s) { WriteAll(fd, s.data(), s.size()); }
+
+void OnFatalSignal(int signalNumber) {
+  if (signalState.active) {
+    WriteAll(signalState.fd, kLeaveSequence, sizeof kLeaveSequence - 1);
+    tcsetattr(signalState.fd, TCSANOW, &signalState.saved);
+    signalState.active = 0;
+  }
+  // The handler was installed with SA_RESETHAND: raised again, the signal ends the process as
+  // it would have without us, once this handler returns.
+  raise(signalNumber);
+}
+
+void OnWakeSignal(int signalNumber) {
+  int saved = errno;
+  char tag = signalNumber == SIGWINCH ? 'w' : 'c';
+  if (signalState.wakeWrite >= 0) (void)!write(signalState.wakeWrite, &tag, 1);
+  errno = saved;
+}
+
+}  // namespace
+
+std::unique_ptr<TerminalFrontend> TerminalFrontend::Open(const Settings& settings) {
+  int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  if (!isatty(fd)) {
+    close(fd);
+    return nullptr;
+  }
+  int pipeFds[2];
+  if (pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
+    close(fd);
+    return nullptr;
+  }
+  return std::unique_ptr<TerminalFrontend>(new TerminalFrontend(fd, pipeFds[0], pipeFds[1], settings));
+}
+
+TerminalFrontend::TerminalFrontend(int fd, int wakeRead, int wakeWrite, const Settings& settings)
+    : fd_(fd), wakeRead_(wakeRead), wakeWrite_(wakeWrite), settings_(settings), source_(fd, wakeRead),
+      renderer_(settings.truecolor) {}
+
+TerminalFrontend::~TerminalFrontend() {
+  Stop();
+  close(wakeRead_);
+  close(wakeWrite_);
+  close(fd_);
+}
+
+void TerminalFrontend::Start() {
+  if (started_) return;
+  started_ = true;
+  termios saved{};
+  if (tcgetattr(fd_, &saved) != 0) saved = {};
+  termios raw = saved;
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  // No ISIG: Ctrl-C is a key here, as it is to a DOS program reading the keyboard.
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cflag = (raw.c_cflag & ~static_cast<tcflag_t>(CSIZE | PARENB)) | CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+
+  signalState.fd = fd_;
+  signalState.wakeWrite = wakeWrite_;
+  signalState.saved = saved;
+  signalState.raw = raw;
+  struct sigaction fatal{};
+  fatal.sa_handler = OnFatalSignal;
+  fatal.sa_flags = SA_RESETHAND;
+  sigemptyset(&fatal.sa_mask);
+  for (std::size_t i = 0; i < 4; ++i) sigaction(kFatalSignals[i], &fatal, &signalState.previous[i]);
+  struct sigaction wake{};
+  wake.sa_handler = OnWakeSignal;
+  wake.sa_flags = SA_RESTART;
+  sigemptyset(&wake.sa_mask);
+  sigaction(SIGWINCH, &wake, &signalState.previousWinch);
+  sigaction(SIGCONT, &wake, &signalState.previousCont);
+
+  tcsetattr(fd_, TCSANOW, &raw);
+  WriteAll(fd_, kEnterSequence, sizeof kEnterSequence - 1);
+  signalState.active = 1;
+  QuerySize();
+  renderer_.Invalidate();
+}
+
+void TerminalFrontend::Stop() {
+  if (!started_) return;
+  started_ = false;
+  signalState.active = 0;
+  WriteAll(fd_, kLeaveSequence, sizeof kLeaveSequence - 1);
+  tcsetattr(fd_, TCSANOW, &signalState.saved);
+  for (std::size_t i = 0; i < 4; ++i) sigaction(kFatalSignals[i], &signalState.previous[i], nullptr);
+  sigaction(SIGWINCH, &signalState.previousWinch, nullptr);
+  sigaction(SIGCONT, &signalState.previousCont, nullptr);
+  signalState.wakeWrite = -1;
+}
+
+void TerminalFrontend::QuerySize() {
+  winsize size{};
+  if (ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+    columns_ = size.ws_col;
+    rows_ = size.ws_row;
+  }
+}
+
+bool TerminalFrontend::HandleWakeUps() {
+  char tags[64];
+  bool any = false;
+  for (ssize_t n; (n = read(wakeRead_, tags, sizeof tags)) > 0;) {
+    any = true;
+    // Back from a stop: the shell may have changed the terminal's modes meanwhile.
+    if (std::memchr(tags, 'c', static_cast<std::size_t>(n)) != nullptr && started_) {
+      tcsetattr(fd_, TCSANOW, &signalState.raw);
+      WriteAll(fd_, kEnterSequence, sizeof kEnterSequence - 1);
+    }
+  }
+  if (any) {
+    QuerySize();
+    renderer_.Invalidate();
+  }
+  return any;
+}
+
+void TerminalFrontend::WaitForRoom() {
+  bool asked = false;
+  int shownColumns = 0, shownRows = 0;
+  while (columns_ < 80 || rows_ < 25) {
+    if (!asked || shownColumns != columns_ || shownRows != rows_) {
+      char size[32];
+      std::snprintf(size, sizeof size, "(actuellement %dx%d)", columns_, rows_);
+      const std::string lines[] = {"Agrandissez le terminal :", "80x25 au minimum", size};
+      std::string out = "\x1b[0m\x1b[H\x1b[2J";
+      for (int i = 0; i < 3 && i < rows_; ++i) {
+        // Cut to the width (the texts are ASCII but for nothing): autowrap is off anyway.
+        out += "\x1b[" + std::to_string(i + 1) + "H" + lines[i].substr(0, static_cast<std::size_t>(columns_));
+      }
+      WriteAll(fd_, out);
+      asked = true;
+      shownColumns = columns_;
+      shownRows = rows_;
+    }
+    pollfd p{wakeRead_, POLLIN, 0};
+    poll(&p, 1, 500);  // a resize wakes us; the timeout covers a missed signal
+    HandleWakeUps();
+    QuerySize();
+  }
+  if (asked) renderer_.Invalidate();
+}
+
+void TerminalFrontend::Show() {
+  WaitForRoom();
+  renderer_.SetWanted(lastVideo_, lastStatus_, !lastStatus_.empty() && rows_ > 25);
+  std::string out;
+  renderer_.Frame(out);
+  if (!out.empty()) WriteAll(fd_, out);
+}
+
+void TerminalFrontend::Draw(const Video& video, std::string_view status) {
+  Start();
+  HandleWakeUps();
+  lastVideo_ = video;
+  cp437::FromUtf8(status, lastStatus_);
+  drawnOnce_ = true;
+  Show();
+}
+
+KeyPoll TerminalFrontend::NextKey(bool wait, Keystroke& key) {
+  Start();
+  KeyPoll result = decoder_.Next(source_, wait ? -1 : 0, key);
+  if (result == KeyPoll::kNone && wait && HandleWakeUps() && drawnOnce_) Show();
+  return result;
+}
+
+void TerminalFrontend::Finish(const Video& video) {
+  Stop();
+  std::string coloured = ColouredFinalScreen(video, settings_.truecolor);
+  if (settings_.stdoutIsTerminal) {
+    WriteAll(STDOUT_FILENO, coloured);
+  } else {
+    WriteAll(fd_, coloured);
+    WriteAll(STDOUT_FILENO, ScreenText(video));
+  }
+}
+
+}  // namespace platform

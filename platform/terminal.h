@@ -1,0 +1,53 @@
+#pragma once
+// The frontend on a real terminal: /dev/tty in raw mode on the alternate screen, the PC screen
+// drawn by the Renderer, keys decoded by the KeyDecoder. The terminal is given back on every
+// way out: Finish, destruction, and the signals that end a process.
+#include <memory>
+#include <string>
+
+#include "platform/byte_source.h"
+#include "platform/frontend.h"
+#include "platform/key_decoder.h"
+#include "platform/renderer.h"
+
+namespace platform {
+
+class TerminalFrontend final : public Frontend {
+ public:
+  struct Settings {
+    bool truecolor = false;
+    // Standard output is this same terminal: the final screen goes there in colour. Otherwise
+    // the terminal gets it in colour and standard output gets the 25 plain lines.
+    bool stdoutIsTerminal = true;
+  };
+  // Null when there is no controlling terminal to open.
+  static std::unique_ptr<TerminalFrontend> Open(const Settings& settings);
+  ~TerminalFrontend() override;
+
+  KeyPoll NextKey(bool wait, Keystroke& key) override;
+  void Draw(const Video& video, std::string_view status) override;
+  void Finish(const Video& video) override;
+
+ private:
+  TerminalFrontend(int fd, int wakeRead, int wakeWrite, const Settings& settings);
+  void Start();            // raw mode, alternate screen, signal handlers (on first use)
+  void Stop();             // everything back as it was
+  bool HandleWakeUps();    // resize or continue after a stop; true when something happened
+  void Show();             // the last wanted screen, after waiting for room if needed
+  void WaitForRoom();      // while the terminal is smaller than 80x25
+  void QuerySize();
+
+  int fd_;
+  int wakeRead_, wakeWrite_;
+  Settings settings_;
+  bool started_ = false;
+  int columns_ = 80, rows_ = 25;
+  FdByteSource source_;
+  KeyDecoder decoder_;
+  Renderer renderer_;
+  Video lastVideo_;
+  std::string lastStatus_;  // cp437
+  bool drawnOnce_ = false;
+};
+
+}  // namespace platform

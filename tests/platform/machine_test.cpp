@@ -1,0 +1,228 @@
+// The machine as the programs use it: drawing pace, DOS line input and output, the floppy box
+// keys, the trace and the final screen.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "platform/dos.h"
+#include "platform/headless.h"
+#include "support/harness.h"
+
+namespace {
+
+using platform::Machine;
+
+void Fill(Machine& pc, int column, int row, int count, char ch, std::uint8_t attribute) {
+  for (int i = 0; i < count; ++i) {
+    pc.video.memory[static_cast<std::size_t>(row * 160 + (column + i) * 2)] = static_cast<std::uint8_t>(ch);
+    pc.video.memory[static_cast<std::size_t>(row * 160 + (column + i) * 2 + 1)] = attribute;
+  }
+}
+
+void SetCursor(Machine& pc, int column, int row) {
+  pc.video.cursorColumn = static_cast<std::uint8_t>(column);
+  pc.video.cursorRow = static_cast<std::uint8_t>(row);
+}
+
+// Keys from a script; every frame and status line recorded; a clock that moves 10 µs each time
+// it is read, as if the program did that much work between two polls.
+class RecordingFrontend final : public platform::Frontend {
+ public:
+  explicit RecordingFrontend(std::string keys)
+      : keys_(std::make_unique<platform::StringByteSource>(std::move(keys)), nullptr) {}
+  platform::KeyPoll NextKey(bool wait, platform::Keystroke& key) override { return keys_.NextKey(wait, key); }
+  void Draw(const platform::Video& video, std::string_view status) override {
+    ++*frames;
+    statuses->emplace_back(status);
+    lastScreen->assign(video.memory.begin(), video.memory.begin() + 4000);
+  }
+  void Finish(const platform::Video&) override {}
+  std::uint64_t NowMicros() override { return now += 10; }
+
+  std::shared_ptr<int> frames = std::make_shared<int>(0);
+  std::shared_ptr<std::vector<std::string>> statuses = std::make_shared<std::vector<std::string>>();
+  std::shared_ptr<std::vector<std::uint8_t>> lastScreen = std::make_shared<std::vector<std::uint8_t>>();
+
+ private:
+  platform::HeadlessFrontend keys_;
+  std::uint64_t now = 0;
+};
+
+TEST(MachineDrawing, ProgressUpdatesAreThrottledAndEveryWaitDraws) {
+  harness::TempDrives drives;
+  auto options = drives.Options();
+  auto frontend = std::make_unique<RecordingFrontend>("xy");
+  auto frames = frontend->frames;
+  auto lastScreen = frontend->lastScreen;
+  options.frontend = std::move(frontend);
+  Machine pc(std::move(options));
+  // 100000 polls at 10 µs each: one simulated second of a copy updating its percentage.
+  for (int i = 0; i < 100000; ++i) {
+    pc.video.memory[0] = static_cast<std::uint8_t>('0' + i % 10);
+    pc.KeyAvailable();
+  }
+  EXPECT_GE(*frames, 25);
+  EXPECT_LE(*frames, 35);
+  int beforeWait = *frames;
+  pc.video.memory[2] = 'W';
+  pc.ReadKey();
+  EXPECT_EQ(*frames, beforeWait + 1);
+  EXPECT_EQ((*lastScreen)[2], 'W');  // the wait showed the latest screen
+  pc.ReadKey();  // even an unchanged screen is drawn at a wait
+  EXPECT_EQ(*frames, beforeWait + 2);
+  EXPECT_EQ(pc.framesDrawn(), static_cast<std::uint64_t>(*frames));
+}
+
+TEST(MachineDrawing, ProgressUpdatesOnTheRealClock) {
+  harness::TempDrives drives;
+  Machine pc(drives.Options("k"));
+  for (int i = 0; i < 100000; ++i) {
+    pc.video.memory[0] = static_cast<std::uint8_t>('0' + i % 10);
+    pc.KeyAvailable();
+  }
+  pc.ReadKey();
+  EXPECT_LE(pc.framesDrawn(), 40u);
+}
+
+TEST(MachineFloppyBox, F11AndF12ChangeFloppiesAndNeverReachTheProgram) {
+  harness::TempDrives drives;
+  auto options = drives.Options("\x86\x86\x85" "a");
+  auto frontend = std::make_unique<RecordingFrontend>("\x86\x86\x85" "a");
+  auto statuses = frontend->statuses;
+  options.frontend = std::move(frontend);
+  Machine pc(std::move(options));
+  ASSERT_NE(pc.dos().box(), nullptr);
+  EXPECT_EQ(pc.ReadKey().character, 'a');
+  EXPECT_EQ(pc.dos().box()->current(), 2);
+  EXPECT_TRUE(drives.Exists("floppies/disk003"));
+  ASSERT_FALSE(statuses->empty());
+  EXPECT_EQ(statuses->front(), " A: disk001    F11: disquette précédente  F12: disquette suivante");
+  EXPECT_EQ(statuses->back().substr(0, 11), " A: disk002");
+}
+
+TEST(MachineFloppyBox, WithoutABoxF11AndF12AreKeys) {
+  harness::TempDrives drives;
+  auto options = drives.Options("\x85\x86");
+  options.dos.environment.erase("TRONSEK_FLOPPIES");
+  options.dos.environment["TRONSEK_DRIVE_A"] = drives.root;
+  Machine pc(std::move(options));
+  ASSERT_EQ(pc.dos().box(), nullptr);
+  EXPECT_EQ(pc.ReadKey().scan | 0x80, 0x85);
+  EXPECT_EQ(pc.ReadKey().scan | 0x80, 0x86);
+}
+
+TEST(MachineReadLine, EchoKeepsAttributesAndBackspaceErases) {
+  harness::TempDrives drives;
+  std::string line;
+  auto result = harness::RunInProcess(drives.Options("ab\x08" "c\xC8\x01" "d\r"), [&](Machine& pc) {
+    Fill(pc, 0, 3, 80, ' ', 0x1E);
+    SetCursor(pc, 5, 3);
+    line = pc.ReadLine(10);
+    pc.Exit(0);
+  });
+  EXPECT_EQ(line, "acd");  // Up and Ctrl-A are ignored
+  EXPECT_EQ(result.rows[3], "     acd");
+  for (int column = 0; column < 80; ++column) EXPECT_EQ(result.AttrAt(column, 3), 0x1E);
+  EXPECT_EQ(result.cursorColumn, 0);
+  EXPECT_EQ(result.cursorRow, 4);
+}
+
+TEST(MachineReadLine, LimitsAndEnds) {
+  struct Case {
+    const char* what;
+    std::string keys;
+    std::size_t maxChars;
+    int exitCode;  // -1: the line ended normally
+    std::string line;
+  } cases[] = {
+      {"at most maxChars characters", "abcdef\r", 3, -1, "abc"},
+      {"Escape drops the line", "abc\x1b" "de\r", 10, -1, "de"},
+      {"Ctrl-C ends the program", "ab\x03x\r", 10, 255, ""},
+      {"end of input while reading", "ab", 10, 255, ""},
+      {"pauses are skipped", std::string("a\0b\r", 4), 10, -1, "ab"},
+  };
+  for (const Case& c : cases) {
+    harness::TempDrives drives;
+    std::string line;
+    auto result = harness::RunInProcess(drives.Options(c.keys), [&](Machine& pc) { line = pc.ReadLine(c.maxChars); });
+    EXPECT_EQ(result.exitCode, c.exitCode) << c.what;
+    EXPECT_EQ(line, c.line) << c.what;
+  }
+}
+
+TEST(MachineReadLine, EnterOnTheLastRowScrolls) {
+  harness::TempDrives drives;
+  auto result = harness::RunInProcess(drives.Options("hello\r"), [&](Machine& pc) {
+    Fill(pc, 0, 0, 80, 'T', 0x4F);
+    Fill(pc, 0, 24, 80, ' ', 0x1F);
+    SetCursor(pc, 0, 24);
+    pc.ReadLine(20);
+  });
+  EXPECT_EQ(result.rows[23], "hello");
+  EXPECT_EQ(result.AttrAt(0, 23), 0x1F);
+  EXPECT_EQ(result.rows[24], "");
+  EXPECT_EQ(result.AttrAt(0, 24), 0x07);
+  EXPECT_EQ(result.rows[0], "");  // the top row went up and out
+  EXPECT_EQ(result.cursorRow, 24);
+  EXPECT_EQ(result.cursorColumn, 0);
+}
+
+TEST(MachineOutput, StandardOutputIsATeletypeAtTheCursor) {
+  harness::TempDrives drives;
+  auto result = harness::RunInProcess(drives.Options(), [&](Machine& pc) {
+    Fill(pc, 0, 24, 80, '.', 0x0C);
+    SetCursor(pc, 78, 23);
+    pc.WriteStandardOutput("Runtime error 2 at 0000:0000.\r\n");
+    EXPECT_EQ(pc.video.cursorLocation, 24 * 80);  // the hardware cursor went along
+  });
+  EXPECT_EQ(result.rows[22].substr(78), "Ru");
+  EXPECT_EQ(result.rows[23].substr(0, 28), "ntime error 2 at 0000:0000.." );
+  EXPECT_EQ(result.AttrAt(5, 23), 0x0C);
+  EXPECT_EQ(result.rows[24], "");
+  EXPECT_EQ(result.cursorRow, 24);
+}
+
+TEST(MachineExit, TraceAndFinalScreen) {
+  harness::TempDrives drives;
+  auto options = drives.Options("ab");
+  options.tracePath = drives.root + "/trace.txt";
+  std::string printed;
+  options.finalScreen = [&printed](const std::string& text) { printed += text; };
+  auto result = harness::RunInProcess(std::move(options), [](Machine& pc) {
+    pc.WriteStandardOutput("Premi\x8Are  \r\n");  // cp437
+    pc.ReadKey();
+    pc.WriteStandardOutput("\xDB\xB0 fin");
+    pc.ReadKey();
+    pc.ReadKey();  // no key left: Exit(255)
+  });
+  EXPECT_EQ(result.exitCode, 255);
+  std::string screen1 = "Première\n" + std::string(24, '\n');
+  std::string screen2 = "Première\n█░ fin\n" + std::string(23, '\n');
+  EXPECT_EQ(drives.ReadFile("trace.txt"), screen1 + "----\n" + screen2 + "----\n" + screen2 + "----\n");
+  EXPECT_EQ(printed, screen2);
+  EXPECT_EQ(harness::ScreenText(platform::Video{}), std::string(25, '\n'));  // 00h draws blank
+}
+
+TEST(MachineTime, TicksAndRetrace) {
+  harness::TempDrives drives;
+  Machine pc(drives.Options());
+  std::uint32_t first = pc.Ticks();
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 14; ++i) pc.WaitRetrace();  // 14 steps of 1/70 s: 0.2 s
+  double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GT(elapsed, 0.18);
+  EXPECT_LT(elapsed, 0.5);
+  std::uint32_t ticks = pc.Ticks() - first;
+  EXPECT_GE(ticks, 3u);  // 0.2 s at 18.2 a second
+  EXPECT_LE(ticks, 9u);
+
+  auto options = drives.Options();
+  options.ticks = [] { return 1234u; };
+  options.freeMemory = 65535;
+  Machine fake(std::move(options));
+  EXPECT_EQ(fake.Ticks(), 1234u);
+  EXPECT_EQ(fake.FreeMemory(), 65535u);
+}
+
+}  // namespace
