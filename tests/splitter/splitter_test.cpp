@@ -1,0 +1,413 @@
+// Whole runs of the splitter on temporary drives and the floppy box: start-up refusals, the file
+// information, full cuts checked byte for byte, a wrong estimate, faults and the user's exits.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "splitter/splitter.h"
+#include "support/harness.h"
+#include "transfer/key_script.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::DosOp;
+using platform::FaultResult;
+using testkeys::Answers;
+using testkeys::kEscape;
+using testkeys::kF11;
+using testkeys::kF12;
+
+constexpr std::int64_t kCapacity = splitter::kFloppyCapacity;
+constexpr std::size_t kFakeInstallerSize = 1000;
+
+std::string Pattern(std::size_t size, unsigned seed = 7) {
+  std::string bytes(size, '\0');
+  std::uint32_t x = seed;
+  for (std::size_t i = 0; i < size; ++i) {
+    x = x * 1103515245u + 12345u;
+    bytes[i] = static_cast<char>(x >> 24);
+  }
+  return bytes;
+}
+
+std::uint32_t LittleEndian(const std::string& bytes, std::size_t at, std::size_t count) {
+  std::uint32_t v = 0;
+  for (std::size_t i = 0; i < count; ++i) v |= std::uint32_t{static_cast<unsigned char>(bytes[at + i])} << (8 * i);
+  return v;
+}
+
+class SplitterTest : public ::testing::Test {
+ protected:
+  harness::TempDrives drives;
+  std::string tracePath = drives.root + "/trace.txt";
+  std::string installer = Pattern(kFakeInstallerSize, 99);
+
+  void SetUp() override { drives.WriteFile("c/work/install.exe", installer); }
+
+  std::string Floppy(int n) const {
+    char name[40];
+    std::snprintf(name, sizeof name, "disk%03d", n);
+    return drives.floppies + "/" + name;
+  }
+  std::string FloppyRelative(int n, const std::string& file) const {
+    char name[40];
+    std::snprintf(name, sizeof name, "floppies/disk%03d/", n);
+    return name + file;
+  }
+  std::vector<std::string> FilesIn(const std::string& host) const {
+    std::vector<std::string> names;
+    if (!fs::exists(host)) return names;
+    for (const auto& entry : fs::directory_iterator(host)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  platform::MachineOptions Options(const std::string& keys) const {
+    platform::MachineOptions options = drives.Options(keys);
+    options.tracePath = tracePath;
+    return options;
+  }
+
+  harness::RunResult Run(const std::string& argument, platform::MachineOptions options,
+                         const std::function<void(platform::Machine&)>& prepare = {}) {
+    return harness::RunInProcess(std::move(options), [&](platform::Machine& pc) {
+      if (prepare) prepare(pc);
+      splitter::Run(pc, ShortString(argument));
+    });
+  }
+
+  // The keys of a run that answers every question and changes floppies with F12.
+  static std::string KeysForFloppies(int floppies, const std::string& installName = "Jeu") {
+    std::vector<std::string> answers = {installName + "\r", " ", " "};
+    for (int i = 1; i < floppies; ++i) answers.push_back(std::string(1, kF12) + " ");
+    return Answers(answers);
+  }
+
+  // What a complete run must leave: the slices joined give the file back, the first floppy holds
+  // the script and the installer, nothing is left next to the file.
+  void ExpectCompleteSet(const std::string& content, int floppies, std::uint16_t scriptCount,
+                         const std::string& expectedInstaller) {
+    std::string joined;
+    for (int n = 1; n <= floppies; ++n) {
+      char slice[32];
+      std::snprintf(slice, sizeof slice, "ARCHIVE.%03d", n - 1);
+      ASSERT_TRUE(drives.Exists(FloppyRelative(n, slice))) << slice;
+      joined += drives.ReadFile(FloppyRelative(n, slice));
+    }
+    EXPECT_EQ(joined.size(), content.size());
+    EXPECT_TRUE(joined == content);
+    EXPECT_FALSE(fs::exists(Floppy(floppies + 1)));
+    EXPECT_EQ(drives.ReadFile(FloppyRelative(1, "install.exe")), expectedInstaller);
+    std::string script = drives.ReadFile(FloppyRelative(1, "install.tdx"));
+    ASSERT_EQ(script.size(), 87u);
+    EXPECT_EQ(script.substr(0, 5), "QVZ05");
+    EXPECT_EQ(script.substr(5, 13), std::string("\x0B" "ARCHIVE.ZIP\0", 13));
+    EXPECT_EQ(script.substr(18, 4), std::string("\x03" "Jeu"));
+    EXPECT_EQ(script.substr(22, 59), std::string(59, '\0'));
+    EXPECT_EQ(LittleEndian(script, 81, 4), content.size());
+    EXPECT_EQ(LittleEndian(script, 85, 2), scriptCount);
+    EXPECT_EQ(FilesIn(drives.driveC + "/data"), std::vector<std::string>{"ARCHIVE.ZIP"});
+    EXPECT_TRUE(drives.ReadFile("c/data/ARCHIVE.ZIP") == content);
+  }
+};
+
+TEST_F(SplitterTest, RefusesToRunFromAFloppyDrive) {
+  for (char drive : {'A', 'B'}) {
+    SCOPED_TRACE(drive);
+    auto options = Options("");
+    fs::create_directories(drives.root + "/b");
+    options.dos.environment["TRONSEK_DRIVE_B"] = drives.root + "/b";
+    options.dos.hostWorkingDirectory = drive == 'A' ? Floppy(1) : drives.root + "/b";
+    fs::create_directories(Floppy(1));
+    auto result = Run("C:\\WORK\\install.exe", std::move(options), [](platform::Machine& pc) {
+      pc.video.cursorRow = 3;  // where DOS left the cursor
+    });
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.rows[3], "Ce programme doit être exécuté à partir d'un disque dur !");
+    EXPECT_EQ(result.AttrAt(0, 3), 0x0C);
+    EXPECT_EQ(result.rows[0], "");
+  }
+}
+
+TEST_F(SplitterTest, MissingInstallerIsReportedBeforeTheFile) {
+  fs::remove(drives.workDir + "/install.exe");
+  auto result = Run("C:\\DATA\\ARCHIVE.ZIP", Options(""));
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.rows[0], "Erreur lors de initialisation :");
+  EXPECT_EQ(result.rows[1], "└> Programme d'installation introuvable.");
+  EXPECT_EQ(result.rows[2], "(Nom du fichier : install.exe)");
+}
+
+TEST_F(SplitterTest, MissingFileIsReportedWithItsName) {
+  fs::create_directories(drives.driveC + "/data");
+  auto result = Run("C:\\DATA\\NOPE.ZIP", Options(""));
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_EQ(result.rows[0], "Erreur lors de ouverture du fichier à découper :");
+  EXPECT_EQ(result.rows[1], "└> Fichier introuvable.");
+  EXPECT_EQ(result.rows[2], "(fichier:'C:\\DATA\\NOPE.ZIP')");
+}
+
+TEST_F(SplitterTest, PromptScreenThenEnterEndsWithTheBanner) {
+  auto result = Run("", Options("\r"));
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.rows[0], "Tronsek v0.5.1");
+  EXPECT_EQ(result.AttrAt(0, 0), 0x1F);
+  EXPECT_EQ(result.AttrAt(7, 0), 0x17);
+  EXPECT_EQ(result.AttrAt(9, 0), 0x1E);
+  EXPECT_EQ(result.rows[1].rfind("Créateur: ", 0), 0u);
+  EXPECT_EQ(result.rows[2].rfind("Email   : ", 0), 0u);
+  EXPECT_EQ(result.rows[3].rfind("Sources : ", 0), 0u);
+  EXPECT_EQ(result.AttrAt(10, 1), 0x0A);
+  auto screens = testkeys::TraceScreens(tracePath);
+  ASSERT_EQ(screens.size(), 1u);
+  const auto& prompt = screens[0];
+  EXPECT_EQ(prompt[0], "Veuillez entrer le nom du fichier à découper (répertoire + nom + extension) :");
+  EXPECT_EQ(prompt[3], "Remarque: Vous pouvez aussi lancer 'Tronsek.exe' suivi du nom du fichier.");
+  EXPECT_EQ(prompt[4], "Exemple : Tronsek fichier.zip");
+  EXPECT_EQ(prompt[6], "Astuce  : Sous Windows 95/98/2000 créez un raccourci avec la ligne de commande");
+  EXPECT_EQ(prompt[7], "          'C:\\Repertoire\\Tronsek ?' (où Repertoire est le répertoire où est");
+  EXPECT_EQ(prompt[8], "          installé l'utilitaire Tronsek).");
+  EXPECT_EQ(prompt[10], "                    --- Appuyez sur Entrée pour quitter ---");
+}
+
+TEST_F(SplitterTest, SmallOrEmptyFilesAreNotCut) {
+  // A typed name without a dot gets one; a file that fits on one floppy is refused.
+  struct Case {
+    const char* argument;
+    const char* keys;
+    std::size_t size;
+    const char* shownName;
+  };
+  for (const Case& c : {Case{"", "C:\\DATA\\ARCHIVE\r", 5000, "ARCHIVE."}, Case{"C:\\DATA\\ARCHIVE.ZIP", "", 0, "ARCHIVE.ZIP"},
+                        Case{"C:\\DATA\\ARCHIVE.ZIP", "", kCapacity - kFakeInstallerSize - 88, "ARCHIVE.ZIP"}}) {
+    SCOPED_TRACE(c.size);
+    drives.WriteFile(c.size == 5000 ? "c/data/ARCHIVE" : "c/data/ARCHIVE.ZIP", Pattern(c.size));
+    auto result = Run(c.argument, Options(c.keys));
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.rows[0], "[ Informations sur le fichier ]");
+    EXPECT_EQ(result.rows[1], std::string("Nom        : ") + c.shownName);
+    EXPECT_EQ(result.rows[2], "Répertoire : C:\\DATA");
+    EXPECT_EQ(result.rows[3], "Taille     : " + std::to_string(c.size) + " octets");
+    EXPECT_EQ(result.rows[4], "Découper un fichier en un fichier est inutile ...");
+    EXPECT_EQ(result.AttrAt(0, 4), 0x0C);
+    EXPECT_EQ(result.rows[5], "");
+    EXPECT_EQ(result.rows[6], "Tronsek v0.5.1");
+    EXPECT_EQ(FilesIn(Floppy(1)), std::vector<std::string>{});
+    EXPECT_EQ(FilesIn(drives.driveC + "/data").size(), 1u);
+    fs::remove_all(drives.driveC + "/data");
+  }
+}
+
+TEST_F(SplitterTest, CutsTheFileOntoTheFloppies) {
+  struct Case {
+    std::size_t size;
+    int floppies;
+    bool realInstaller;
+  };
+  const Case cases[] = {
+      {static_cast<std::size_t>(kCapacity) - kFakeInstallerSize - 87, 2, false},
+      {3000000, 3, true},
+      {10 * 1024 * 1024, 8, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    fs::remove_all(drives.floppies);
+    fs::create_directories(drives.floppies);
+    std::string expectedInstaller = installer;
+    if (c.realInstaller) {
+      fs::copy_file(INSTALL_BIN, drives.workDir + "/install.exe", fs::copy_options::overwrite_existing);
+      expectedInstaller = drives.ReadFile("c/work/install.exe");
+    }
+    std::string content = Pattern(c.size, static_cast<unsigned>(c.size));
+    drives.WriteFile("c/data/ARCHIVE.ZIP", content);
+    auto result = Run("C:\\DATA\\ARCHIVE.ZIP", Options(KeysForFloppies(c.floppies)));
+    EXPECT_EQ(result.exitCode, 0);
+    auto screens = testkeys::TraceScreens(tracePath);
+    EXPECT_NE(testkeys::FindScreen(screens, "Disquettes nécessaires : " + std::to_string(c.floppies) + " disquettes"),
+              nullptr);
+    std::remove(tracePath.c_str());
+    EXPECT_TRUE(result.Shows("Tronsek v0.5.1"));
+    char last[64];
+    std::snprintf(last, sizeof last, "Crée le fichier 'ARCHIVE.%03d' : terminé", c.floppies - 1);
+    EXPECT_TRUE(result.Shows(last));
+    EXPECT_FALSE(result.Shows("incorrect"));
+    ExpectCompleteSet(content, c.floppies, static_cast<std::uint16_t>(c.floppies), expectedInstaller);
+    drives.WriteFile("c/work/install.exe", installer);
+  }
+}
+
+TEST_F(SplitterTest, ShowsTheFirstFloppyLinesInOrder) {
+  std::string content = Pattern(static_cast<std::size_t>(kCapacity) - kFakeInstallerSize - 87);
+  drives.WriteFile("c/data/ARCHIVE.ZIP", content);
+  auto result = Run("C:\\DATA\\ARCHIVE.ZIP", Options(KeysForFloppies(2)));
+  ASSERT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.rows[9], "Entrez le nom de l'installation (tapez echape pour quitter) :");
+  EXPECT_EQ(result.rows[12], "[ Découpe des fichiers sur le disque dur ]");
+  EXPECT_EQ(result.rows[13], "Crée le script d'installation : terminé");
+  EXPECT_EQ(result.rows[14], "Copie le programme d'installation : terminé");
+  EXPECT_EQ(result.rows[15], "Crée le fichier 'ARCHIVE.000' : terminé");
+  EXPECT_EQ(result.rows[16], "Crée le fichier 'ARCHIVE.001' : terminé");
+  EXPECT_EQ(result.rows[17], "");
+  EXPECT_EQ(result.rows[18], "Tronsek v0.5.1");
+  auto screens = testkeys::TraceScreens(tracePath);
+  std::size_t row = 0;
+  ASSERT_NE(testkeys::FindScreen(screens, "Ces informations sont-elles exactes ?", &row), nullptr);
+  EXPECT_EQ(row, 12u);
+  ASSERT_NE(testkeys::FindScreen(screens, "Veuillez insérer la disquette n°2, puis enfoncez une touche.", &row), nullptr);
+  EXPECT_EQ(row, 16u);
+}
+
+TEST_F(SplitterTest, AWrongEstimateIsCorrectedOnTheFirstFloppy) {
+  // Estimate 2; floppies 1 and 2 already hold files, so a third one is needed.
+  std::string content = Pattern(static_cast<std::size_t>(kCapacity) - kFakeInstallerSize - 87);
+  drives.WriteFile("c/data/ARCHIVE.ZIP", content);
+  drives.WriteFile(FloppyRelative(1, "VIEUX.DAT"), std::string(1000000, 'v'));
+  drives.WriteFile(FloppyRelative(2, "VIEUX.DAT"), std::string(457216, 'w'));
+  std::string keys = KeysForFloppies(3) + Answers({" ", std::string{kF11, kF11, ' '}});
+  auto result = Run("C:\\DATA\\ARCHIVE.ZIP", Options(keys));
+  ASSERT_EQ(result.exitCode, 0);
+  EXPECT_TRUE(result.Shows("Le nombre de disquette estimé s'est avéré incorrect : recrée"));
+  EXPECT_TRUE(result.Shows("Remplace le script d'installation : terminé"));
+  EXPECT_FALSE(result.Shows("Veuillez réinsérer"));
+  auto screens = testkeys::TraceScreens(tracePath);
+  EXPECT_NE(testkeys::FindScreen(screens, "Veuillez réinsérer la disquette n°1, puis enfoncez une touche."), nullptr);
+  EXPECT_NE(testkeys::FindScreen(screens, "- La première disquette SVP -"), nullptr);
+
+  std::string joined;
+  for (int n = 1; n <= 3; ++n) {
+    char slice[32];
+    std::snprintf(slice, sizeof slice, "ARCHIVE.%03d", n - 1);
+    joined += drives.ReadFile(FloppyRelative(n, slice));
+  }
+  EXPECT_TRUE(joined == content);
+  std::string script = drives.ReadFile(FloppyRelative(1, "install.tdx"));
+  ASSERT_EQ(script.size(), 87u);
+  EXPECT_EQ(LittleEndian(script, 85, 2), 3u);
+  EXPECT_FALSE(drives.Exists(FloppyRelative(3, "install.tdx")));
+  EXPECT_EQ(FilesIn(drives.driveC + "/data"), std::vector<std::string>{"ARCHIVE.ZIP"});
+}
+
+TEST_F(SplitterTest, AFloppyWriteFaultIsRetriedOnItsRow) {
+  std::string content = Pattern(3000000);
+  drives.WriteFile("c/data/ARCHIVE.ZIP", content);
+  std::vector<std::string> answers = {"Jeu\r", " ", " ", "r", std::string(1, kF12) + " ", std::string(1, kF12) + " "};
+  std::string slice = Floppy(1) + "/ARCHIVE.000";
+  auto result = Run("C:\\DATA\\ARCHIVE.ZIP", Options(Answers(answers)), [&](platform::Machine& pc) {
+    int writes = 0;
+    pc.dos().faultHook = [slice, writes](DosOp op, const std::string& host) mutable {
+      if (op == DosOp::kWrite && host == slice && ++writes == 3) return FaultResult{0, 1000};
+      return FaultResult{};
+    };
+  });
+  ASSERT_EQ(result.exitCode, 0);
+  auto screens = testkeys::TraceScreens(tracePath);
+  std::size_t row = 0;
+  const auto* prompt =
+      testkeys::FindScreen(screens, "Erreur d'écriture. Enfoncez une touche pour réessayer ou echape pour quitter.", &row);
+  ASSERT_NE(prompt, nullptr);
+  EXPECT_EQ(row, 17u);
+  EXPECT_EQ((*prompt)[15].substr(0, 33), "Crée le fichier 'ARCHIVE.000' : ");
+  EXPECT_FALSE(result.Shows("Erreur d'écriture"));
+  ExpectCompleteSet(content, 3, 3, installer);
+}
+
+TEST_F(SplitterTest, EscapeAtAFloppyRetryEndsWithTheBanner) {
+  drives.WriteFile("c/data/ARCHIVE.ZIP", Pattern(3000000));
+  std::string slice = Floppy(1) + "/ARCHIVE.000";
+  auto result = Run("C:\\DATA\\ARCHIVE.ZIP", Options(Answers({"Jeu\r", " ", " ", std::string(1, kEscape)})),
+                    [&](platform::Machine& pc) {
+                      int writes = 0;
+                      pc.dos().faultHook = [slice, writes](DosOp op, const std::string& host) mutable {
+                        if (op == DosOp::kWrite && host == slice && ++writes == 2) return FaultResult{160, {}};
+                        return FaultResult{};
+                      };
+                    });
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.rows[0], "Tronsek v0.5.1");
+  EXPECT_EQ(fs::file_size(slice), 65535u);  // the partial copy stays
+}
+
+TEST_F(SplitterTest, AKeyDuringACopyOpensTheQuitPrompt) {
+  drives.WriteFile("c/data/ARCHIVE.ZIP", Pattern(3000000));
+  std::string slice = Floppy(1) + "/ARCHIVE.000";
+  auto options = Options("");
+  bool sliceStarted = false;
+  options.frontend = std::make_unique<testkeys::InterruptingFrontend>(Answers({"Jeu\r", " ", " ", "o"}),
+                                                                      [&] { return sliceStarted; }, 'x');
+  auto result = Run("C:\\DATA\\ARCHIVE.ZIP", std::move(options), [&](platform::Machine& pc) {
+    pc.dos().faultHook = [slice, &sliceStarted](DosOp op, const std::string& host) {
+      if (op == DosOp::kWrite && host == slice) sliceStarted = true;
+      return FaultResult{};
+    };
+  });
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_TRUE(result.Shows("Efface le fichier : supprimé"));
+  EXPECT_TRUE(result.Shows("Tronsek v0.5.1"));
+  EXPECT_FALSE(fs::exists(slice));
+  auto screens = testkeys::TraceScreens(tracePath);
+  EXPECT_NE(testkeys::FindScreen(screens, "Voulez-vous vraiment quitter ? Pressez sur 'O' pour confirmation."), nullptr);
+}
+
+TEST_F(SplitterTest, EscapeAtTheConfirmationWritesNothing) {
+  drives.WriteFile("c/data/ARCHIVE.ZIP", Pattern(3000000));
+  auto result = Run("C:\\DATA\\ARCHIVE.ZIP", Options(Answers({"Jeu\r", std::string(1, kEscape)})));
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.rows[12], "");
+  EXPECT_EQ(result.rows[13], "Tronsek v0.5.1");
+  EXPECT_EQ(FilesIn(drives.driveC + "/data"), std::vector<std::string>{"ARCHIVE.ZIP"});
+  EXPECT_EQ(FilesIn(Floppy(1)), std::vector<std::string>{});
+}
+
+TEST_F(SplitterTest, RefusesFilesTooBigForTheSet) {
+  struct Case {
+    std::int64_t size;
+    const char* action;
+    const char* message;
+  };
+  const Case cases[] = {
+      {std::int64_t{1} << 31, "Erreur lors de ouverture du fichier à découper :",
+       "└> Fichier trop grand : 2147483647 octets au plus."},
+      {(std::int64_t{1} << 31) - 1, "Erreur lors de l'estimation du nombre de disquettes :",
+       "└> Plus de 999 disquettes nécessaires."},
+      {999 * kCapacity - static_cast<std::int64_t>(kFakeInstallerSize) - 87,
+       "Erreur lors de l'estimation du nombre de disquettes :", "└> Plus de 999 disquettes nécessaires."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    drives.WriteFile("c/data/ARCHIVE.ZIP", "");
+    fs::resize_file(drives.driveC + "/data/ARCHIVE.ZIP", static_cast<std::uintmax_t>(c.size));  // sparse
+    auto result = Run("C:\\DATA\\ARCHIVE.ZIP", Options(""));
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.rows[0], c.action);
+    EXPECT_EQ(result.rows[1], c.message);
+    EXPECT_EQ(FilesIn(drives.driveC + "/data"), std::vector<std::string>{"ARCHIVE.ZIP"});
+    EXPECT_EQ(FilesIn(Floppy(1)), std::vector<std::string>{});
+  }
+  // One byte less is still 999 floppies: the run goes on to the installation name.
+  fs::resize_file(drives.driveC + "/data/ARCHIVE.ZIP",
+                  static_cast<std::uintmax_t>(999 * kCapacity - static_cast<std::int64_t>(kFakeInstallerSize) - 88));
+  auto result = Run("C:\\DATA\\ARCHIVE.ZIP", Options(Answers({std::string(1, kEscape)})));
+  EXPECT_EQ(result.exitCode, 0);
+  auto screens = testkeys::TraceScreens(tracePath);
+  EXPECT_NE(testkeys::FindScreen(screens, "Disquettes nécessaires : 999 disquettes"), nullptr);
+}
+
+TEST_F(SplitterTest, StopsBeforeAThousandthFloppy) {
+  auto result = harness::RunInProcess(Options(""), [&](platform::Machine& pc) {
+    splitter::Splitter tronsek(pc);
+    tronsek.diskIndex = splitter::kMaxFloppies;
+    tronsek.remainingBytes = 1000;
+    tronsek.FillFloppies();
+  });
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.rows[0], "Erreur lors de la découpe du fichier :");
+  EXPECT_EQ(result.rows[1], "└> Plus de 999 disquettes nécessaires.");
+  EXPECT_EQ(FilesIn(Floppy(1)), std::vector<std::string>{});
+}
+
+}  // namespace
