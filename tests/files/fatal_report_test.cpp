@@ -98,6 +98,7 @@ TEST_F(FatalReportTest, LayoutColoursCutsAndExitCodes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     files.fatalExitCode = 1;
+    files.cleanupHook = nullptr;  // as before a program has stored its clean-up: none runs
     auto result = Run([&] { c.report(files); });
     EXPECT_EQ(result.exitCode, c.exitCode);
     for (std::size_t row = 0; row < platform::Video::kRows; ++row)
