@@ -30,8 +30,9 @@ void Installer::LoadBackup() {
   } else if (backup.version != files::kVersion) {
     fault = "Version incorrecte"_t;
   } else if (!IsBareFileName(backup.fileName)) {
-    // The record names the file to write in the destination: only a bare name is taken.
-    fault = "Nom du fichier complet incorrect"_t;
+    // The record names the file to write in the destination: only a bare name is taken. (The
+    // script's wording would not fit on the row after the label.)
+    fault = "Nom du fichier incorrect"_t;
   }
   if (!fault.empty()) {
     console.WriteLineColored(fault, 0x0C);

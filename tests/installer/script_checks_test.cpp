@@ -89,7 +89,7 @@ TEST_F(InstallerTest, RejectedRecordsInTheDestinationLeaveTheScriptInUse) {
       {"355 bytes", [](std::string b) { return b + '\0'; }, "Taille incorrecte"},
       {"lower-case signature", [](std::string b) { return b.replace(0, 3, "qvz"); }, "Signature incorrecte"},
       {"version 04", [](std::string b) { return b.replace(3, 2, "04"); }, "Version incorrecte"},
-      {"name with a directory", [](std::string b) { return b.replace(5, 8, "\x07..\\X.ZI"); }, "Nom du fichier complet incorrect"},
+      {"name with a directory", [](std::string b) { return b.replace(5, 8, "\x07..\\X.ZI"); }, "Nom du fichier incorrect"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
