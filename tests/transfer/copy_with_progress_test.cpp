@@ -234,6 +234,24 @@ TEST_F(CopyTest, KeepsTheProgressLineAndItsPromptsOnTheScreen) {
   }
 }
 
+TEST_F(CopyTest, RetryPromptOfALabelOnTheLastRowStaysOnTheScreen) {
+  drives.WriteFile("c/work/SOURCE.BIN", Pattern(2000));
+  Start(testkeys::Answers({"r"}), 1000);
+  int writes = 0;
+  destinationFault = [&](DosOp op) {
+    if (op != DosOp::kWrite) return FaultResult{};
+    return ++writes == 1 ? FaultResult{160, {}} : FaultResult{};
+  };
+  auto result = Copy(24);
+  EXPECT_EQ(result.exitCode, -1);
+  EXPECT_EQ(result.rows[21], std::string(kLabel) + "terminé");
+  auto screens = testkeys::TraceScreens(tracePath);
+  ASSERT_EQ(screens.size(), 1u);
+  EXPECT_EQ(screens[0][21].substr(0, std::string(kLabel).size() + 3), std::string(kLabel) + "000");
+  EXPECT_EQ(screens[0][23], "Erreur d'écriture. Enfoncez une touche pour réessayer ou echape pour quitter.");
+  EXPECT_EQ(drives.ReadFile("c/work/COPIE.BIN"), Pattern(2000));
+}
+
 struct RetryCase {
   const char* name;
   bool read;                   // the source's read fails, else the destination's write
