@@ -1,20 +1,21 @@
 // The backup record "crash.crh": reading it, looking for it in the destination directory, and
 // reopening the destination file it describes.
 #include "installer/installer.h"
+#include "installer/texts.h"
 #include "installer/names.h"
 
 namespace installer {
 
 void Installer::LoadBackup() {
-  console.WriteText("Lit le fichier de sauvegarde de l'installation : "_t);
-  ShortString name = "crash.crh"_t;
-  if (files.OpenExisting(sliceFile, 0, name, "crh"_t) != 0) {
+  console.WriteText(Text("Lit le fichier de sauvegarde de l'installation : "_k));
+  ShortString name = Text("crash.crh"_k);
+  if (files.OpenExisting(sliceFile, 0, name, Text("crh"_k)) != 0) {
     resumeMode = false;
     return;
   }
   if (files.FileSize(sliceFile) != static_cast<std::int32_t>(InstallBackup::kSize)) {
     files.Close(sliceFile);
-    console.WriteLineColored("Taille incorrecte"_t, 0x0C);
+    console.WriteLineColored(Text("Taille incorrecte"_k), 0x0C);
     resumeMode = false;
     return;
   }
@@ -26,13 +27,13 @@ void Installer::LoadBackup() {
 
   ShortString fault;
   if (backup.signature != files::kSignature) {
-    fault = "Signature incorrecte"_t;
+    fault = Text("Signature incorrecte"_k);
   } else if (backup.version != files::kVersion) {
-    fault = "Version incorrecte"_t;
+    fault = Text("Version incorrecte"_k);
   } else if (!IsBareFileName(backup.fileName)) {
     // The record names the file to write in the destination: only a bare name is taken. (The
     // script's wording would not fit on the row after the label.)
-    fault = "Nom du fichier incorrect"_t;
+    fault = Text("Nom du fichier incorrect"_k);
   }
   if (!fault.empty()) {
     console.WriteLineColored(fault, 0x0C);
@@ -45,33 +46,33 @@ void Installer::LoadBackup() {
   script.diskCount = backup.diskCount;
   script.installName = backup.installName;
   destDir = backup.destDir;
-  console.WriteLineColored("OK"_t, 0x0F);
+  console.WriteLineColored(Text("OK"_k), 0x0F);
 }
 
 void Installer::SearchBackup() {
   resumeMode = false;
-  console.WriteText("Cherche une sauvegarde d'installation échouée ... "_t);
-  if (files.FileExists("crash.crh"_t)) {
+  console.WriteText(Text("Cherche une sauvegarde d'installation échouée ... "_k));
+  if (files.FileExists(Text("crash.crh"_k))) {
     resumeMode = true;
-    console.WriteLineColored("trouvée !"_t, 0x0E);
+    console.WriteLineColored(Text("trouvée !"_k), 0x0E);
     LoadBackup();
   } else {
-    console.WriteLineColored("aucune"_t, 0x0A);
+    console.WriteLineColored(Text("aucune"_k), 0x0A);
   }
   console.WriteLine(ShortString());
 }
 
 void Installer::TryResume() {
-  console.WriteText("Tente de continuer l'installation stoppée : "_t);
+  console.WriteText(Text("Tente de continuer l'installation stoppée : "_k));
   if (!files.FileExists(script.fileName)) {
-    console.WriteLineColored("Fichier '"_t + script.fileName + "' introuvable"_t, 0x0C);
+    console.WriteLineColored(Text("Fichier '"_k) + script.fileName + Text("' introuvable"_k), 0x0C);
     resumeMode = false;
     return;
   }
   ShortString name = script.fileName;
   files.OpenExisting(targetFile, 2, name, ShortString());
   if (files.FileSize(targetFile) != backup.targetOffset) {
-    console.WriteLineColored("Taille incorrecte"_t, 0x0C);
+    console.WriteLineColored(Text("Taille incorrecte"_k), 0x0C);
     resumeMode = false;
     return;
   }

@@ -1,5 +1,6 @@
 // The check of the rebuilt file and the success screen.
 #include "installer/installer.h"
+#include "installer/texts.h"
 
 namespace installer {
 
@@ -23,7 +24,7 @@ std::int8_t CentredColumn(std::size_t length) { return static_cast<std::int8_t>(
 
 void Installer::FinishInstallation() {
   if (files.FilePos(targetFile) != script.fileSize) {
-    files.FatalReport("la création du fichier complet"_t, "Taille incorrecte"_t);
+    files.FatalReport(Text("la création du fichier complet"_k), Text("Taille incorrecte"_k));
   }
   files.Close(targetFile);
 
@@ -35,29 +36,29 @@ void Installer::FinishInstallation() {
     console.FillCharsAtColored(band.column, row, band.count, band.ch, 0x03);
   }
 
-  const ShortString lead1 = "Installation réussie, le fichier '"_t;
-  const ShortString tail1 = "' a été reconstruit avec succès"_t;
+  const ShortString lead1 = Text("Installation réussie, le fichier '"_k);
+  const ShortString tail1 = Text("' a été reconstruit avec succès"_k);
   console.WriteAtColored(CentredColumn((lead1 + script.fileName + tail1).length()), 3, lead1, 0x3F);
   console.WriteColored(script.fileName, 0x3E);
   console.WriteColored(tail1, 0x3F);
 
-  const ShortString lead2 = "dans le répertoire '"_t;
-  const ShortString tail2 = "'."_t;
+  const ShortString lead2 = Text("dans le répertoire '"_k);
+  const ShortString tail2 = Text("'."_k);
   console.WriteAtColored(CentredColumn((lead2 + dirText + tail2).length()), 4, lead2, 0x3F);
   console.WriteColored(dirText, 0x3E);
   console.WriteColored(tail2, 0x3F);
 
-  const ShortString invitation = "--- Enfoncez une touche pour quitter ---"_t;
+  const ShortString invitation = Text("--- Enfoncez une touche pour quitter ---"_k);
   console.WriteAtColored(CentredColumn(invitation.length()), 10, invitation, 0x09);
   console.ReadKey();
   console.SetCursorPos(0, 10);
   console.FillChars(80, ' ');
   console.SetCursorPos(0, 10);
 
-  if (files.FileExists("crash.crh"_t)) {
-    console.WriteText("Efface la sauvegarde de l'installation échouée : "_t);
-    EraseNamed("crash.crh"_t);
-    console.WriteLineColored("supprimée"_t, 0x0A);
+  if (files.FileExists(Text("crash.crh"_k))) {
+    console.WriteText(Text("Efface la sauvegarde de l'installation échouée : "_k));
+    EraseNamed(Text("crash.crh"_k));
+    console.WriteLineColored(Text("supprimée"_k), 0x0A);
     console.WriteLine(ShortString());
   }
   InstallerExitBanner();

@@ -1,5 +1,6 @@
 // Start-up, clean-up and the exit banner of the installer.
 #include "installer/installer.h"
+#include "installer/texts.h"
 
 #include <string>
 
@@ -39,7 +40,7 @@ void Installer::StartInstallation() {
   // A record in the start-up directory continues that installation. One that is rejected
   // leaves no installation data at all, so the script is read as if there were no record.
   resumeMode = false;
-  if (files.FileExists("crash.crh"_t)) {
+  if (files.FileExists(Text("crash.crh"_k))) {
     resumeMode = true;
     LoadBackup();
   }
@@ -54,7 +55,7 @@ void Installer::StartInstallation() {
 }
 
 void Installer::CheckFileNameOfScript() {
-  if (!IsBareFileName(script.fileName)) files.FatalReport("l'analyse du fichier TDX"_t, "Nom du fichier complet incorrect"_t);
+  if (!IsBareFileName(script.fileName)) files.FatalReport(Text("l'analyse du fichier TDX"_k), Text("Nom du fichier complet incorrect"_k));
 }
 
 void Installer::InstallerCleanup() {
@@ -68,14 +69,14 @@ void Installer::InstallerCleanup() {
 
 void Installer::InstallerExitBanner() {
   InstallerCleanup();
-  console.WriteColored("Rassemblix"_t, 0x1F);
-  console.WriteColored(" v"_t, 0x17);
-  console.WriteLineColored("0.5.5"_t, 0x1E);
-  console.WriteText("Créateur: "_t);
+  console.WriteColored(Text("Rassemblix"_k), 0x1F);
+  console.WriteColored(Text(" v"_k), 0x17);
+  console.WriteLineColored(Text("0.5.5"_k), 0x1E);
+  console.WriteText(Text("Créateur: "_k));
   console.WriteLineColored(BuildSetting(TRONSEK_AUTHOR), 0x0A);
-  console.WriteText("Email   : "_t);
+  console.WriteText(Text("Email   : "_k));
   console.WriteLineColored(BuildSetting(TRONSEK_EMAIL), 0x0A);
-  console.WriteText("Sources : "_t);
+  console.WriteText(Text("Sources : "_k));
   console.WriteLineColored(BuildSetting(TRONSEK_SOURCES), 0x0A);
   pc.Exit(0);
 }

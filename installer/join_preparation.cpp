@@ -1,6 +1,7 @@
 // Getting the destination file ready (continued, replaced or created), the copy buffer, and the
 // total progress line.
 #include "installer/installer.h"
+#include "installer/texts.h"
 
 namespace installer {
 
@@ -11,18 +12,18 @@ constexpr std::uint32_t kSmallestBuffer = 2048;
 }  // namespace
 
 void Installer::PrepareJoin() {
-  console.WriteLineColored("[ Installation ]"_t, 0x3F);
+  console.WriteLineColored(Text("[ Installation ]"_k), 0x3F);
   console.HideCursor();
 
   if (resumeMode) {
     TryResume();
     if (!resumeMode) {
-      console.WriteLineColored("Recommence l'installation au point de départ."_t, 0x4E);
+      console.WriteLineColored(Text("Recommence l'installation au point de départ."_k), 0x4E);
       if (files.FileExists(script.fileName)) {
-        console.WriteText("Efface le fichier installé partiellement : "_t);
+        console.WriteText(Text("Efface le fichier installé partiellement : "_k));
         if (targetFile.isOpen()) files.Close(targetFile);
         EraseNamed(script.fileName);
-        console.WriteLineColored("supprimé"_t, 0x0A);
+        console.WriteLineColored(Text("supprimé"_k), 0x0A);
       }
     }
   }
@@ -36,9 +37,9 @@ void Installer::PrepareJoin() {
   const std::uint32_t freeMemory = pc.FreeMemory();
   std::uint32_t size = freeMemory < kLargestBuffer ? freeMemory : kLargestBuffer;
   if (size < kSmallestBuffer) {
-    files.FatalReport("l'allocation du tampon mémoire de copie"_t,
-                      "Mémoire insuffisante : "_t + ShortString::Number(static_cast<std::int32_t>(freeMemory)) +
-                          " octets libre contre les "_t + "2048"_t + " nécessaires"_t);
+    files.FatalReport(Text("l'allocation du tampon mémoire de copie"_k),
+                      Text("Mémoire insuffisante : "_k) + ShortString::Number(static_cast<std::int32_t>(freeMemory)) +
+                          Text(" octets libre contre les "_k) + Text("2048"_k) + Text(" nécessaires"_k));
   }
   copyBufferSize = static_cast<std::uint16_t>(size);
   copyBuffer = std::make_unique<std::uint8_t[]>(copyBufferSize);
@@ -53,17 +54,17 @@ void Installer::PrepareJoin() {
 
   remainingBytes = resumeMode ? script.fileSize - backup.targetOffset : script.fileSize;
 
-  console.WriteText("Avancement total : "_t);
-  console.WriteColored("000"_t, 0x09);
-  console.WriteText("% "_t);
+  console.WriteText(Text("Avancement total : "_k));
+  console.WriteColored(Text("000"_k), 0x09);
+  console.WriteText(Text("% "_k));
   totalBarColumn = console.cursorColumn();
   totalBarRow = console.cursorRow();
   totalBarWidth = static_cast<std::uint8_t>(80 - totalBarColumn - 13);
   console.FillChars(totalBarWidth, kLightShade);
   totalEstimateColumn = static_cast<std::uint8_t>(totalBarWidth + totalBarColumn + 1);
   rates = transfer::Rates{};
-  console.WriteText(" "_t);
-  console.WriteColored("???"_t, 0x0F);
+  console.WriteText(Text(" "_k));
+  console.WriteColored(Text("???"_k), 0x0F);
   DrawTotalProgress();
 
   sliceRow = static_cast<std::uint8_t>(totalBarRow + 2);
@@ -73,7 +74,7 @@ void Installer::PrepareJoin() {
 
 void Installer::CheckDiskCount(std::uint16_t firstDisk) {
   if (script.diskCount == 0 || script.diskCount <= firstDisk) {
-    files.FatalReport("la préparation de l'installation"_t, "Nombre de disquettes incorrect"_t);
+    files.FatalReport(Text("la préparation de l'installation"_k), Text("Nombre de disquettes incorrect"_k));
   }
 }
 
@@ -81,18 +82,18 @@ void Installer::PrepareTargetFile() {
   if (files.FileExists(script.fileName)) {
     ShortString name = script.fileName;
     files.OpenExisting(targetFile, 0, name, ShortString());
-    console.WriteLineColored("Le fichier '"_t + script.fileName + "' existe déjà dans le répertoire destination."_t, 0x6E);
+    console.WriteLineColored(Text("Le fichier '"_k) + script.fileName + Text("' existe déjà dans le répertoire destination."_k), 0x6E);
     console.NormalCursor();
     if (files.FileSize(targetFile) == script.fileSize) {
-      console.WriteLine("Sa taille est identique à celle du fichier devant être installé. Enfoncez une"_t);
-      console.WriteText("touche pour quitter ou la touche 'R' pour le remplacer."_t);
+      console.WriteLine(Text("Sa taille est identique à celle du fichier devant être installé. Enfoncez une"_k));
+      console.WriteText(Text("touche pour quitter ou la touche 'R' pour le remplacer."_k));
       if (console::UpperKey(console.ReadKey()) != 'R') {
         console.ClearScreen();
         InstallerExitBanner();
       }
     } else {
-      console.WriteLine("Il se peut qu'il provienne d'une installation échouée car sa taille est"_t);
-      console.WriteText("différente. Enfoncez une touche pour le remplacer ou echape pour quitter."_t);
+      console.WriteLine(Text("Il se peut qu'il provienne d'une installation échouée car sa taille est"_k));
+      console.WriteText(Text("différente. Enfoncez une touche pour le remplacer ou echape pour quitter."_k));
       if (console.ReadKey() == console::key::kEscape) {
         console.ClearScreen();
         InstallerExitBanner();
@@ -103,14 +104,14 @@ void Installer::PrepareTargetFile() {
     console.SetCursorPos(0, static_cast<std::uint8_t>(console.cursorRow() - 2));
     console.FillChars(240, ' ');
     console.SetCursorRow(static_cast<std::uint8_t>(console.cursorRow() - 3));
-    console.WriteColored("Remplace le fichier '"_t, 0x0F);
+    console.WriteColored(Text("Remplace le fichier '"_k), 0x0F);
   } else {
-    console.WriteColored("Crée le fichier '"_t, 0x0F);
+    console.WriteColored(Text("Crée le fichier '"_k), 0x0F);
   }
   console.WriteColored(script.fileName, 0x0E);
-  console.WriteColored("' : "_t, 0x0F);
-  files.CheckIoInline(files.CreateForWriting(targetFile, script.fileName), script.fileName, "création du fichier destination"_t);
-  console.WriteLine("OK"_t);
+  console.WriteColored(Text("' : "_k), 0x0F);
+  files.CheckIoInline(files.CreateForWriting(targetFile, script.fileName), script.fileName, Text("création du fichier destination"_k));
+  console.WriteLine(Text("OK"_k));
   console.WriteLine(ShortString());
 }
 
