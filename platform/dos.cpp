@@ -248,9 +248,11 @@ struct Dos::Impl {
     if (hostDirectory.empty() || hostDirectory.front() != '/') return;
     std::string path = host::RealPath(hostDirectory);
     if (path.empty()) path = TidyHostPath(hostDirectory);
+    // The longest folder wins; on a tie the first letter, and a floppy of the box before all.
     std::size_t best = 0;
     auto consider = [&](int drive, const std::string& folder, int floppy) {
-      if (folder.empty() || !host::IsInside(path, folder) || folder.size() < best) return;
+      if (folder.empty() || !host::IsInside(path, folder)) return;
+      if (floppy == 0 ? folder.size() <= best : folder.size() < best) return;
       best = folder.size();
       currentDrive = static_cast<char>('A' + drive);
       if (floppy != 0) box->Insert(floppy);

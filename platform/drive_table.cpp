@@ -26,8 +26,9 @@ bool MapFolder(DriveTable& table, int index, const std::string& variable, const 
     table.error = variable + " : « " + value + (kind == host::Kind::kMissing ? " » n'existe pas" : " » n'est pas un dossier");
     return false;
   }
-  table.roots[index] = host::RealPath(value);
   table.spelled[index] = TidyHostPath(value);
+  table.roots[index] = host::RealPath(value);
+  if (table.roots[index].empty()) table.roots[index] = table.spelled[index];
   return true;
 }
 

@@ -1,10 +1,12 @@
 // File handles: access modes, transfers, truncation, sizes, program files and the fault hook.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "dos_fixture.h"
+#include "platform/host_file.h"
 
 namespace {
 
@@ -23,6 +25,21 @@ std::uint16_t Write(platform::Dos& dos, Handle h, std::string_view bytes, std::u
   std::uint16_t done = 0;
   EXPECT_EQ(dos.Write(h, bytes.data(), static_cast<std::uint16_t>(bytes.size()), done), expectedError);
   return done;
+}
+
+TEST(DosFiles, HostTransfersLoopOverShortCounts) {
+  // A packet socket hands out one write per read: the kind of short read a loop must cover.
+  int ends[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, ends), 0);
+  ASSERT_EQ(platform::host::WriteAll(ends[1], "abc", 3).error, 0);
+  ASSERT_EQ(platform::host::WriteAll(ends[1], "defg", 4).error, 0);
+  ::shutdown(ends[1], SHUT_WR);
+  char buffer[16] = {};
+  platform::host::Transfer t = platform::host::ReadAll(ends[0], buffer, sizeof buffer);
+  EXPECT_EQ(t.error, 0);
+  EXPECT_EQ(std::string(buffer, t.bytes), "abcdefg");
+  ::close(ends[0]);
+  ::close(ends[1]);
 }
 
 TEST(DosFiles, ReadOnlyFileOpensWithMode0) {
