@@ -150,5 +150,28 @@ TEST_F(InstallerTest, EmptyScriptFileSizeEndsWithoutDividingByZero) {
   EXPECT_TRUE(run.result.Shows("Installation réussie"));
 }
 
+TEST_F(InstallerTest, DestinationAnswers) {
+  MakeSet({10000, 20000});
+  // Blanks only: the user leaves.
+  Outcome blank = RunInstaller(Options(" \t \r"));
+  EXPECT_EQ(blank.result.exitCode, 0);
+  EXPECT_TRUE(blank.result.Shows("Rassemblix v0.5.5"));
+  EXPECT_EQ(blank.currentDirectory, "A:\\");
+  // A path DOS could not hold.
+  Outcome wrong = RunInstaller(Options("C:\\MES JEUX\r"));
+  EXPECT_EQ(wrong.result.exitCode, 1);
+  EXPECT_EQ(wrong.result.rows[0], "Erreur lors de la capture du répertoire :");
+  EXPECT_EQ(wrong.result.rows[1], "└> Caractère incorrecte : ' '.");
+  EXPECT_FALSE(drives.Exists("c/MES JEUX"));
+  // An existing destination typed with blanks around it and in lower case: no level is created.
+  std::filesystem::create_directories(Dest());
+  Outcome existing = RunInstaller(Options(std::string("  c:\\dest  \r") + kQuiet + kF12 + " " + kQuiet + " "), 1);
+  EXPECT_EQ(existing.result.exitCode, 0);
+  EXPECT_EQ(DestFile("ARCHIVE.ZIP"), data);
+  ASSERT_GE(existing.traced.size(), 2u);
+  EXPECT_NE(existing.traced[1].find("Répertoire destination : c:\\dest\\\n"), std::string::npos);
+  EXPECT_EQ(existing.traced[1].find("Crée le répertoire"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace installer_test

@@ -194,5 +194,22 @@ TEST_F(InstallerTest, ResumeOffsetBeyondTheSliceIsReported) {
   EXPECT_TRUE(DestHas("crash.crh"));
 }
 
+// The record cannot be created: the I/O check reports it, and the clean-up (which releases the
+// copy buffer) runs twice without harm.
+TEST_F(InstallerTest, RecordThatCannotBeCreatedIsAFatalReport) {
+  MakeSet({10000, 20000});
+  auto fault = [](DosOp op, const std::string& path) {
+    platform::FaultResult f;
+    if (op == DosOp::kCreate && path.ends_with("crash.crh")) f.error = 5;
+    return f;
+  };
+  Outcome run = RunInstaller(Options(kToDest + kEscape + "O"), 1, fault);
+  EXPECT_EQ(run.result.exitCode, 1);
+  EXPECT_EQ(run.result.rows[0], "Erreur lors de création de la sauvegarde d'installation (fichier 'crash.crh') :");
+  EXPECT_EQ(run.result.rows[1], "└> Accès refusé (protection contre écriture, par exemple).");
+  EXPECT_EQ(run.currentDirectory, "A:\\");
+  EXPECT_FALSE(DestHas("crash.crh"));
+}
+
 }  // namespace
 }  // namespace installer_test
