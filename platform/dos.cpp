@@ -137,7 +137,9 @@ struct Dos::Impl {
 
   bool IsBox(int drive) const { return drive == 0 && box != nullptr; }
   bool Mapped(int drive) const { return drive >= 0 && drive < 26 && (IsBox(drive) || !table.roots[drive].empty()); }
-  std::string Root(int drive) const { return IsBox(drive) ? box->CurrentFolder() : table.roots[drive]; }
+  // Host paths are built on the folders as the settings spell them, so that messages and the
+  // fault hook show the user's own paths; the canonical ones only serve to check containment.
+  std::string Root(int drive) const { return IsBox(drive) ? box->CurrentFolder() : table.spelled[drive]; }
 
   // The current directory of a drive; a floppy swap sends A: back to its root, as DOS does
   // when it sees that the medium changed.

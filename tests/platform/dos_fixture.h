@@ -4,15 +4,13 @@
 #include <string>
 
 #include "platform/dos.h"
-#include "platform/host_file.h"
 #include "support/harness.h"
 
 namespace dos_test {
 
 struct DosWorld {
   harness::TempDrives temp;
-  // The temporary folder as the Dos sees it (links resolved).
-  std::string base = platform::host::RealPath(temp.root);
+  std::string base = temp.root;
 
   std::string Host(const std::string& relative) const { return base + "/" + relative; }
 

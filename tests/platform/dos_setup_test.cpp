@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "dos_fixture.h"
+#include "platform/host_file.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ TEST(DosSetup, DefaultsWithoutSettings) {
   EXPECT_EQ(dos.HostPath("C:\\etc"), "/etc");
   std::string current;
   EXPECT_EQ(dos.CurrentDirectory('C', current), 0);
-  std::string expected = "C:" + world.Host("c/work");
+  std::string expected = "C:" + platform::host::RealPath(world.Host("c/work"));  // as getcwd gives it
   std::replace(expected.begin(), expected.end(), '/', '\\');
   EXPECT_EQ(current, expected);
   // A relative XDG_DATA_HOME is ignored: the box lies under HOME.
