@@ -87,7 +87,7 @@ TEST(MachineDrawing, ProgressUpdatesOnTheRealClock) {
 
 TEST(MachineFloppyBox, F11AndF12ChangeFloppiesAndNeverReachTheProgram) {
   harness::TempDrives drives;
-  auto options = drives.Options("\x86\x86\x85" "a");
+  auto options = drives.Options();
   auto frontend = std::make_unique<RecordingFrontend>("\x86\x86\x85" "a");
   auto statuses = frontend->statuses;
   options.frontend = std::move(frontend);

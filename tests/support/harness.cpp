@@ -92,6 +92,14 @@ RunResult RunInProcess(platform::MachineOptions options, const std::function<voi
   return RunOn(machine, program);
 }
 
+std::function<std::uint32_t()> SteppingTicks(std::uint32_t start, std::uint32_t step) {
+  return [now = start, step]() mutable {
+    std::uint32_t value = now;
+    now += step;
+    return value;
+  };
+}
+
 std::string ScreenText(const platform::Video& video) { return platform::ScreenText(video); }
 
 std::vector<std::string> ScreenRows(const platform::Video& video) {

@@ -54,6 +54,10 @@ RunResult RunInProcess(platform::MachineOptions options, const std::function<voi
 // The same on a machine the test built itself (to look at it afterwards).
 RunResult RunOn(platform::Machine& machine, const std::function<void(platform::Machine&)>& program);
 
+// A tick counter for MachineOptions::ticks that starts at `start` and moves on by `step` at
+// every reading (a program that reads the clock around each block sees time pass).
+std::function<std::uint32_t()> SteppingTicks(std::uint32_t start, std::uint32_t step);
+
 // The 25 rows of the shown page, each ended by a line feed (as printed at exit).
 std::string ScreenText(const platform::Video& video);
 std::vector<std::string> ScreenRows(const platform::Video& video);
