@@ -172,7 +172,9 @@ std::string Machine::ReadLine(std::size_t maxChars) {
       teletype::Put(video, c);
     }
     // Other keys (extended keys, control characters, a full line) are ignored.
-    Present(false);
+    // Drawn at once: a throttled draw could leave the last keys typed unseen while the next
+    // wait blocks.
+    Present(true);
   }
   WriteStandardOutput("\r\n");
   return line;
