@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <stdexcept>
 
 #include "e2e/process.h"
@@ -145,6 +146,18 @@ std::string ListingChanges(const Listing& before, const Listing& after) {
     if (!before.count(path)) changes += "+ " + path + " " + what + "\n";
   }
   return changes;
+}
+
+std::string ChangesOutside(const std::string& changes, const std::vector<std::string>& prefixes) {
+  std::istringstream lines(changes);
+  std::string kept;
+  for (std::string line; std::getline(lines, line);) {
+    std::string path = line.size() > 2 ? line.substr(2) : line;
+    bool inside = false;
+    for (const auto& prefix : prefixes) inside = inside || path.rfind(prefix, 0) == 0;
+    if (!inside) kept += line + "\n";
+  }
+  return kept;
 }
 
 }  // namespace e2e

@@ -55,6 +55,8 @@ using Listing = std::map<std::string, std::string>;
 Listing ListTree(const std::string& folder);
 // What changed from `before` to `after`, one line per entry: "+ path", "- path", "~ path".
 std::string ListingChanges(const Listing& before, const Listing& after);
+// The lines of `changes` whose path starts with none of `prefixes`.
+std::string ChangesOutside(const std::string& changes, const std::vector<std::string>& prefixes);
 
 // True when `text` holds `part`.
 inline bool Holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }

@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <regex>
-#include <sstream>
 
 #include "e2e/sandbox.h"
 
@@ -53,18 +52,6 @@ bool InsertFloppy(TmuxPane& pane, int number) {
     if (!pane.WaitFor(moved + digits)) return false;
   }
   return Holds(pane.Screen(), wanted);
-}
-
-std::string ChangesOutside(const std::string& changes, const std::vector<std::string>& prefixes) {
-  std::istringstream lines(changes);
-  std::string kept;
-  for (std::string line; std::getline(lines, line);) {
-    std::string path = line.size() > 2 ? line.substr(2) : line;
-    bool inside = false;
-    for (const auto& prefix : prefixes) inside = inside || path.rfind(prefix, 0) == 0;
-    if (!inside) kept += line + "\n";
-  }
-  return kept;
 }
 
 }  // namespace e2e

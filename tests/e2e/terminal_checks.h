@@ -18,7 +18,4 @@ void ExpectTerminalUsable(TmuxPane& pane, const std::string& before);
 // Presses F12 or F11 until the status line under the screen shows floppy `number` in A:.
 bool InsertFloppy(TmuxPane& pane, int number);
 
-// The changes of a listing (ListingChanges) whose path starts with none of `prefixes`.
-std::string ChangesOutside(const std::string& changes, const std::vector<std::string>& prefixes);
-
 }  // namespace e2e
