@@ -4,7 +4,7 @@ namespace e2e {
 
 bool Drive(ProgramRun& run, const std::vector<Step>& steps, std::string& failure) {
   for (const Step& step : steps) {
-    if (!run.WaitForScreen(step.waitFor)) {
+    if (!step.waitFor.empty() && !run.WaitForScreen(step.waitFor)) {
       failure = "never showed \"" + step.waitFor + "\"; last screen:\n" + run.LastScreen() + "\noutput:\n" + run.Output();
       return false;
     }

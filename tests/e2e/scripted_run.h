@@ -12,7 +12,7 @@ namespace e2e {
 inline constexpr char kF12[] = "\x86";
 
 struct Step {
-  std::string waitFor;  // a text of the screen at a key wait
+  std::string waitFor;  // a text of the screen at a key wait; empty: type at once
   std::string keys;     // typed once it shows
 };
 
