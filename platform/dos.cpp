@@ -112,6 +112,7 @@ struct OpenFile {
   std::string hostPath;
   std::uint8_t access = kReadOnly;  // 0 read, 1 write, 2 both
   int floppy = 0;                   // the box floppy the file lies on, 0 when not on the box
+  bool removable = false;           // on A: or B:, whose medium can go while the file is open
 };
 
 // A DOS path resolved to the host.
@@ -222,7 +223,16 @@ struct Dos::Impl {
   }
 
   // A file on a floppy that was taken out of the drive: not ready until it is back.
-  bool Swapped(const OpenFile& file) const { return file.floppy != 0 && box != nullptr && box->current() != file.floppy; }
+  // A file on a floppy that was taken out of the drive: not ready until it is back. On A: and
+  // B: the file must also still be where it was opened: a medium pulled or unmounted (its
+  // folder gone) would otherwise take the writes into a file nobody will ever see.
+  bool Swapped(const OpenFile& file) const {
+    if (file.floppy != 0 && box != nullptr && box->current() != file.floppy) return true;
+    if (!file.removable) return false;
+    struct stat there {}, open {};
+    return ::stat(file.hostPath.c_str(), &there) != 0 || ::fstat(file.fd, &open) != 0 || there.st_dev != open.st_dev ||
+           there.st_ino != open.st_ino;
+  }
 
   // The drive letter and host folder that hold a canonical or tidied absolute host path.
   bool DriveOfHostPath(const std::string& path, char& letter, std::string& rest) const {
@@ -313,7 +323,7 @@ std::uint8_t Dos::Open(std::string_view path, std::uint8_t mode, Handle& handle)
   int flags = access == kReadOnly ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR;
   int fd = -1;
   if (int e = host::OpenRegular(r.hostPath, flags, 0, fd); e != 0) return ErrorOf(e, r.hostPath, Medium::kRead);
-  handle = impl_->AddFile({fd, r.hostPath, access, r.floppy});
+  handle = impl_->AddFile({fd, r.hostPath, access, r.floppy, r.drive < 2});
   return 0;
 }
 
@@ -334,7 +344,7 @@ std::uint8_t Dos::Create(std::string_view path, Handle& handle) {
     struct stat st {};
     if (::fstat(fd, &st) == 0) ::fchmod(fd, (st.st_mode & 07777) | ((st.st_mode & 0444) >> 2));
   }
-  handle = impl_->AddFile({fd, r.hostPath, kReadWrite, r.floppy});
+  handle = impl_->AddFile({fd, r.hostPath, kReadWrite, r.floppy, r.drive < 2});
   return 0;
 }
 
@@ -383,11 +393,12 @@ std::uint8_t Dos::Write(Handle handle, const void* buffer, std::uint16_t count, 
   return f.error;
 }
 
+// Seek and Position only move or read the file pointer, which DOS keeps in memory: they work
+// while the floppy is out, so that a copy can step back and retry once it is in again.
 std::uint8_t Dos::Seek(Handle handle, std::int32_t position) {
   OpenFile* file = impl_->Find(handle);
   if (file == nullptr) return kInvalidHandle;
   if (FaultResult f = impl_->Fault(DosOp::kSeek, file->hostPath); f.error != 0) return f.error;
-  if (impl_->Swapped(*file)) return kDriveNotReady;
   if (position < 0) return kSeekError;
   if (::lseek(file->fd, position, SEEK_SET) < 0) return DosErrorFromErrno(errno, Medium::kRead);
   return 0;
@@ -398,7 +409,6 @@ std::uint8_t Dos::Position(Handle handle, std::int32_t& position) {
   OpenFile* file = impl_->Find(handle);
   if (file == nullptr) return kInvalidHandle;
   if (FaultResult f = impl_->Fault(DosOp::kSeek, file->hostPath); f.error != 0) return f.error;
-  if (impl_->Swapped(*file)) return kDriveNotReady;
   off_t at = ::lseek(file->fd, 0, SEEK_CUR);
   if (at < 0) return DosErrorFromErrno(errno, Medium::kRead);
   position = static_cast<std::int32_t>(std::min<off_t>(at, INT32_MAX));
