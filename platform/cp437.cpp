@@ -23,17 +23,6 @@ constexpr std::int32_t DecodeCodePoint(std::string_view s, std::size_t& used) {
   return cp;
 }
 
-// The code point drawn for each cp437 byte; ASCII bytes stand for themselves when converting
-// host text, so only 80h-FFh and the PC's pictures of control codes are looked up here.
-constexpr std::array<std::int32_t, 256> kCodePoints = [] {
-  std::array<std::int32_t, 256> points{};
-  for (std::size_t code = 0; code < 256; ++code) {
-    std::size_t used = 0;
-    points[code] = DecodeCodePoint(kGlyphTable[code], used);
-  }
-  return points;
-}();
-
 }  // namespace
 
 std::string ToUtf8(std::string_view cp437) {
@@ -47,8 +36,11 @@ int DecodeOne(std::string_view utf8, std::size_t& used) {
   std::int32_t cp = DecodeCodePoint(utf8, used);
   if (cp < 0) return -1;
   if (cp < 0x80) return cp;  // ASCII is the same in both
+  // A well-formed sequence is the one UTF-8 form of its code point: comparing the bytes with
+  // the glyphs' compares the code points.
+  const std::string_view bytes = utf8.substr(0, used);
   for (int code = 1; code < 256; ++code)
-    if ((code < 0x20 || code >= 0x7F) && kCodePoints[static_cast<std::size_t>(code)] == cp) return code;
+    if ((code < 0x20 || code >= 0x7F) && Glyph(static_cast<std::uint8_t>(code)) == bytes) return code;
   return -1;
 }
 
