@@ -113,3 +113,49 @@ consteval ShortString operator""_t(const char* s, std::size_t n) {
   }
   return out;
 }
+
+// "Accès refusé"_k: the same text kept once in read-only data, as a length byte and its cp437
+// characters. A text built in place from "…"_t costs code at every use; a stored one costs a
+// pointer and one call where a ShortString is needed, which keeps the installer small enough
+// for the first floppy. It turns into a ShortString wherever one is expected.
+class StoredText {
+ public:
+  consteval explicit StoredText(const char* lengthAndChars) : bytes_(lengthAndChars) {}
+  constexpr std::string_view view() const { return {bytes_ + 1, static_cast<std::uint8_t>(bytes_[0])}; }
+  operator ShortString() const { return Expand(bytes_); }
+
+ private:
+  // Out of line on purpose: one copy of the code that fills a ShortString.
+  [[gnu::noinline]] static ShortString Expand(const char* lengthAndChars);
+  const char* bytes_;
+};
+
+namespace text_detail {
+
+template <std::size_t N>
+struct Utf8Literal {
+  char chars[N]{};
+  consteval Utf8Literal(const char (&in)[N]) {
+    for (std::size_t i = 0; i < N; ++i) chars[i] = in[i];
+  }
+};
+
+template <Utf8Literal L>
+inline constexpr std::size_t kCp437Length = operator""_t(L.chars, sizeof(L.chars) - 1).length();
+
+// Length byte first, then the characters: no padding, no pointer.
+template <Utf8Literal L>
+inline constexpr std::array<char, kCp437Length<L> + 1> kStored = [] {
+  const ShortString text = operator""_t(L.chars, sizeof(L.chars) - 1);
+  std::array<char, kCp437Length<L> + 1> out{};
+  out[0] = static_cast<char>(text.length());
+  for (std::size_t i = 0; i < text.length(); ++i) out[i + 1] = static_cast<char>(text[i]);
+  return out;
+}();
+
+}  // namespace text_detail
+
+template <text_detail::Utf8Literal L>
+consteval StoredText operator""_k() {
+  return StoredText(text_detail::kStored<L>.data());
+}

@@ -1,21 +1,20 @@
 // The backup record "crash.crh": reading it, looking for it in the destination directory, and
 // reopening the destination file it describes.
 #include "installer/installer.h"
-#include "installer/texts.h"
 #include "installer/names.h"
 
 namespace installer {
 
 void Installer::LoadBackup() {
-  console.WriteText(Text("Lit le fichier de sauvegarde de l'installation : "_k));
-  ShortString name = Text("crash.crh"_k);
-  if (files.OpenExisting(sliceFile, 0, name, Text("crh"_k)) != 0) {
+  console.WriteText("Lit le fichier de sauvegarde de l'installation : "_k);
+  ShortString name = "crash.crh"_k;
+  if (files.OpenExisting(sliceFile, 0, name, "crh"_k) != 0) {
     resumeMode = false;
     return;
   }
   if (files.FileSize(sliceFile) != static_cast<std::int32_t>(InstallBackup::kSize)) {
     files.Close(sliceFile);
-    console.WriteLineColored(Text("Taille incorrecte"_k), 0x0C);
+    console.WriteLineColored("Taille incorrecte"_k, 0x0C);
     resumeMode = false;
     return;
   }
@@ -27,13 +26,13 @@ void Installer::LoadBackup() {
 
   ShortString fault;
   if (backup.signature != files::kSignature) {
-    fault = Text("Signature incorrecte"_k);
+    fault = "Signature incorrecte"_k;
   } else if (backup.version != files::kVersion) {
-    fault = Text("Version incorrecte"_k);
+    fault = "Version incorrecte"_k;
   } else if (!IsBareFileName(backup.fileName)) {
     // The record names the file to write in the destination: only a bare name is taken. (The
     // script's wording would not fit on the row after the label.)
-    fault = Text("Nom du fichier incorrect"_k);
+    fault = "Nom du fichier incorrect"_k;
   }
   if (!fault.empty()) {
     console.WriteLineColored(fault, 0x0C);
@@ -46,33 +45,33 @@ void Installer::LoadBackup() {
   script.diskCount = backup.diskCount;
   script.installName = backup.installName;
   destDir = backup.destDir;
-  console.WriteLineColored(Text("OK"_k), 0x0F);
+  console.WriteLineColored("OK"_k, 0x0F);
 }
 
 void Installer::SearchBackup() {
   resumeMode = false;
-  console.WriteText(Text("Cherche une sauvegarde d'installation échouée ... "_k));
-  if (files.FileExists(Text("crash.crh"_k))) {
+  console.WriteText("Cherche une sauvegarde d'installation échouée ... "_k);
+  if (files.FileExists("crash.crh"_k)) {
     resumeMode = true;
-    console.WriteLineColored(Text("trouvée !"_k), 0x0E);
+    console.WriteLineColored("trouvée !"_k, 0x0E);
     LoadBackup();
   } else {
-    console.WriteLineColored(Text("aucune"_k), 0x0A);
+    console.WriteLineColored("aucune"_k, 0x0A);
   }
   console.WriteLine(ShortString());
 }
 
 void Installer::TryResume() {
-  console.WriteText(Text("Tente de continuer l'installation stoppée : "_k));
+  console.WriteText("Tente de continuer l'installation stoppée : "_k);
   if (!files.FileExists(script.fileName)) {
-    console.WriteLineColored(Text("Fichier '"_k) + script.fileName + Text("' introuvable"_k), 0x0C);
+    console.WriteLineColored("Fichier '"_k + script.fileName + "' introuvable"_k, 0x0C);
     resumeMode = false;
     return;
   }
   ShortString name = script.fileName;
   files.OpenExisting(targetFile, 2, name, ShortString());
   if (files.FileSize(targetFile) != backup.targetOffset) {
-    console.WriteLineColored(Text("Taille incorrecte"_k), 0x0C);
+    console.WriteLineColored("Taille incorrecte"_k, 0x0C);
     resumeMode = false;
     return;
   }

@@ -1,6 +1,5 @@
 // The check of the rebuilt file and the success screen.
 #include "installer/installer.h"
-#include "installer/texts.h"
 
 namespace installer {
 
@@ -24,7 +23,7 @@ std::int8_t CentredColumn(std::size_t length) { return static_cast<std::int8_t>(
 
 void Installer::FinishInstallation() {
   if (files.FilePos(targetFile) != script.fileSize) {
-    files.FatalReport(Text("la création du fichier complet"_k), Text("Taille incorrecte"_k));
+    files.FatalReport("la création du fichier complet"_k, "Taille incorrecte"_k);
   }
   files.Close(targetFile);
 
@@ -36,29 +35,29 @@ void Installer::FinishInstallation() {
     console.FillCharsAtColored(band.column, row, band.count, band.ch, 0x03);
   }
 
-  const ShortString lead1 = Text("Installation réussie, le fichier '"_k);
-  const ShortString tail1 = Text("' a été reconstruit avec succès"_k);
+  const ShortString lead1 = "Installation réussie, le fichier '"_k;
+  const ShortString tail1 = "' a été reconstruit avec succès"_k;
   console.WriteAtColored(CentredColumn((lead1 + script.fileName + tail1).length()), 3, lead1, 0x3F);
   console.WriteColored(script.fileName, 0x3E);
   console.WriteColored(tail1, 0x3F);
 
-  const ShortString lead2 = Text("dans le répertoire '"_k);
-  const ShortString tail2 = Text("'."_k);
+  const ShortString lead2 = "dans le répertoire '"_k;
+  const ShortString tail2 = "'."_k;
   console.WriteAtColored(CentredColumn((lead2 + dirText + tail2).length()), 4, lead2, 0x3F);
   console.WriteColored(dirText, 0x3E);
   console.WriteColored(tail2, 0x3F);
 
-  const ShortString invitation = Text("--- Enfoncez une touche pour quitter ---"_k);
+  const ShortString invitation = "--- Enfoncez une touche pour quitter ---"_k;
   console.WriteAtColored(CentredColumn(invitation.length()), 10, invitation, 0x09);
   console.ReadKey();
   console.SetCursorPos(0, 10);
   console.FillChars(80, ' ');
   console.SetCursorPos(0, 10);
 
-  if (files.FileExists(Text("crash.crh"_k))) {
-    console.WriteText(Text("Efface la sauvegarde de l'installation échouée : "_k));
-    EraseNamed(Text("crash.crh"_k));
-    console.WriteLineColored(Text("supprimée"_k), 0x0A);
+  if (files.FileExists("crash.crh"_k)) {
+    console.WriteText("Efface la sauvegarde de l'installation échouée : "_k);
+    EraseNamed("crash.crh"_k);
+    console.WriteLineColored("supprimée"_k, 0x0A);
     console.WriteLine(ShortString());
   }
   InstallerExitBanner();

@@ -3,7 +3,6 @@
 #include "common/files/directory_validation.h"
 #include "common/files/paths.h"
 #include "installer/installer.h"
-#include "installer/texts.h"
 #include "installer/names.h"
 
 namespace installer {
@@ -17,29 +16,29 @@ void Installer::ChooseDestination() {
 
   console.CurrentColor = 0x7F;
   console.FillCharsAt(0, 0, 80, kDoubleLine);
-  const ShortString title = Text("╗ Installation "_k) + script.installName + Text(" ╔"_k);
+  const ShortString title = "╗ Installation "_k + script.installName + " ╔"_k;
   const auto titleColumn = static_cast<std::int8_t>((80 - title.length()) / 2);
   console.WriteAt(titleColumn, 0, title);
-  ShortString underline = Text("╚"_k);
+  ShortString underline = "╚"_k;
   for (std::size_t i = 2; i < title.length(); ++i) underline.Append(kDoubleLine);
-  underline += Text("╝"_k);
+  underline += "╝"_k;
   console.WriteAt(titleColumn, 1, underline);
   console.CurrentColor = 0x07;
 
   console.SetCursorPos(0, 4);
-  console.WriteLineColored(Text("[ Informations sur le fichier à installer ]"_k), 0x3F);
-  console.WriteText(Text("Nom                    : "_k));
+  console.WriteLineColored("[ Informations sur le fichier à installer ]"_k, 0x3F);
+  console.WriteText("Nom                    : "_k);
   console.WriteLineColored(script.fileName, 0x0A);
-  console.WriteText(Text("Taille                 : "_k));
+  console.WriteText("Taille                 : "_k);
   console.WriteNumberColored(script.fileSize, 0x0A);
-  console.WriteLine(Text(" octets"_k));
-  console.WriteText(Text("Nombre de disquette    : "_k));
+  console.WriteLine(" octets"_k);
+  console.WriteText("Nombre de disquette    : "_k);
   console.WriteNumberLineColored(script.diskCount, 0x0A);
 
   if (resumeMode) {
     destDir = files.CurrentDirectory();
   } else {
-    console.WriteLineColored(Text("Entrez le répertoire destination (tapez entrée pour quitter) :"_k), 0x0F);
+    console.WriteLineColored("Entrez le répertoire destination (tapez entrée pour quitter) :"_k, 0x0F);
     console.FillCharsColored(80, ' ', 0x0A);
     console.SetCursorRow(static_cast<std::uint8_t>(console.cursorRow() - 1));
     ShortString typed(pc.ReadLine(255));
@@ -48,27 +47,27 @@ void Installer::ChooseDestination() {
     if (typed[typed.length() - 1] != '\\') typed.Append(std::uint8_t{'\\'});
     destDir = typed;
     const ShortString reason = files::ValidateDirectory(destDir);
-    if (!reason.empty()) files.FatalReport(Text("la capture du répertoire"_k), reason);
+    if (!reason.empty()) files.FatalReport("la capture du répertoire"_k, reason);
     console.SetCursorRow(static_cast<std::uint8_t>(console.cursorRow() - 2));
     console.FillChars(160, ' ');
     console.SetCursorRow(static_cast<std::uint8_t>(console.cursorRow() - 2));
   }
-  console.WriteText(Text("Répertoire destination : "_k));
+  console.WriteText("Répertoire destination : "_k);
   console.WriteLineColored(destDir, 0x0A);
 }
 
 void Installer::EnterDestinationDirectory() {
-  if (destDir.empty()) files.FatalReport(Text("lecture du script d'installation"_k), Text("Répertoire destination abscent"_k));
+  if (destDir.empty()) files.FatalReport("lecture du script d'installation"_k, "Répertoire destination abscent"_k);
   if (files.ChangeDirectory(WithoutTrailingBackslash(destDir)) == 0) return;
 
   if (destDir.Find(':') == ShortString::npos) {
-    files.FatalReport(Text("recherche du répertoire destination"_k), Text("Disque non spécifié"_k));
+    files.FatalReport("recherche du répertoire destination"_k, "Disque non spécifié"_k);
   }
   // Enter the root, then every level below it relative to the one just entered, so that no
   // directory is ever made outside the path given.
   const std::size_t rootEnd = destDir.Find('\\');
   std::uint8_t result = rootEnd == ShortString::npos ? std::uint8_t{3} : files.ChangeDirectory(destDir.Left(rootEnd + 1));
-  if (result != 0) files.FatalReport(Text("l'accès au répertoire destination"_k), files::IoErrorText(result));
+  if (result != 0) files.FatalReport("l'accès au répertoire destination"_k, files::IoErrorText(result));
 
   std::size_t end = destDir.length();
   if (destDir[end - 1] == '\\') --end;
@@ -79,24 +78,24 @@ void Installer::EnterDestinationDirectory() {
     const ShortString level = destDir.Sub(from, next - from);
     from = next + 1;
     // "C:\JEUX\\DOS\" holds an empty level: there is nothing to enter.
-    if (level.empty() || level == Text("."_k)) continue;
+    if (level.empty() || level == "."_k) continue;
     // A level holding a colon would name another drive; one made only of dots leads out of the
     // level just entered. Neither is ever created.
     const bool colon = level.Find(':') != ShortString::npos;
     if (!colon && files.ChangeDirectory(level) == 0) continue;
     const bool onlyDots = level.view().find_first_not_of('.') == std::string_view::npos;
-    if (colon || onlyDots) files.FatalReport(Text("l'accès au répertoire destination"_k), files::IoErrorText(3));
+    if (colon || onlyDots) files.FatalReport("l'accès au répertoire destination"_k, files::IoErrorText(3));
 
     result = files.MakeDirectory(level);
-    if (result != 0) files.FatalReport(Text("la création du répertoire destination"_k), files::IoErrorText(result));
+    if (result != 0) files.FatalReport("la création du répertoire destination"_k, files::IoErrorText(result));
     const ShortString current = files.CurrentDirectory();
-    console.WriteColored(Text("Crée le répertoire '"_k), 0x0F);
+    console.WriteColored("Crée le répertoire '"_k, 0x0F);
     console.WriteColored(level, 0x0E);
-    console.WriteColored(Text("' dans '"_k), 0x0F);
+    console.WriteColored("' dans '"_k, 0x0F);
     console.WriteColored(current, 0x0E);
-    console.WriteLineColored(Text("'."_k), 0x0F);
+    console.WriteLineColored("'."_k, 0x0F);
     result = files.ChangeDirectory(level);
-    if (result != 0) files.FatalReport(Text("l'accès au répertoire destination"_k), files::IoErrorText(result));
+    if (result != 0) files.FatalReport("l'accès au répertoire destination"_k, files::IoErrorText(result));
   }
 }
 

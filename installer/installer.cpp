@@ -1,6 +1,5 @@
 // Start-up, clean-up and the exit banner of the installer.
 #include "installer/installer.h"
-#include "installer/texts.h"
 
 #include <string>
 
@@ -40,7 +39,7 @@ void Installer::StartInstallation() {
   // A record in the start-up directory continues that installation. One that is rejected
   // leaves no installation data at all, so the script is read as if there were no record.
   resumeMode = false;
-  if (files.FileExists(Text("crash.crh"_k))) {
+  if (files.FileExists("crash.crh"_k)) {
     resumeMode = true;
     LoadBackup();
   }
@@ -55,7 +54,7 @@ void Installer::StartInstallation() {
 }
 
 void Installer::CheckFileNameOfScript() {
-  if (!IsBareFileName(script.fileName)) files.FatalReport(Text("l'analyse du fichier TDX"_k), Text("Nom du fichier complet incorrect"_k));
+  if (!IsBareFileName(script.fileName)) files.FatalReport("l'analyse du fichier TDX"_k, "Nom du fichier complet incorrect"_k);
 }
 
 void Installer::InstallerCleanup() {
@@ -69,14 +68,14 @@ void Installer::InstallerCleanup() {
 
 void Installer::InstallerExitBanner() {
   InstallerCleanup();
-  console.WriteColored(Text("Rassemblix"_k), 0x1F);
-  console.WriteColored(Text(" v"_k), 0x17);
-  console.WriteLineColored(Text("0.5.5"_k), 0x1E);
-  console.WriteText(Text("Créateur: "_k));
+  console.WriteColored("Rassemblix"_k, 0x1F);
+  console.WriteColored(" v"_k, 0x17);
+  console.WriteLineColored("0.5.5"_k, 0x1E);
+  console.WriteText("Créateur: "_k);
   console.WriteLineColored(BuildSetting(TRONSEK_AUTHOR), 0x0A);
-  console.WriteText(Text("Email   : "_k));
+  console.WriteText("Email   : "_k);
   console.WriteLineColored(BuildSetting(TRONSEK_EMAIL), 0x0A);
-  console.WriteText(Text("Sources : "_k));
+  console.WriteText("Sources : "_k);
   console.WriteLineColored(BuildSetting(TRONSEK_SOURCES), 0x0A);
   pc.Exit(0);
 }

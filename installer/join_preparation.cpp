@@ -1,7 +1,6 @@
 // Getting the destination file ready (continued, replaced or created), the copy buffer, and the
 // total progress line.
 #include "installer/installer.h"
-#include "installer/texts.h"
 
 namespace installer {
 
@@ -12,18 +11,18 @@ constexpr std::uint32_t kSmallestBuffer = 2048;
 }  // namespace
 
 void Installer::PrepareJoin() {
-  console.WriteLineColored(Text("[ Installation ]"_k), 0x3F);
+  console.WriteLineColored("[ Installation ]"_k, 0x3F);
   console.HideCursor();
 
   if (resumeMode) {
     TryResume();
     if (!resumeMode) {
-      console.WriteLineColored(Text("Recommence l'installation au point de départ."_k), 0x4E);
+      console.WriteLineColored("Recommence l'installation au point de départ."_k, 0x4E);
       if (files.FileExists(script.fileName)) {
-        console.WriteText(Text("Efface le fichier installé partiellement : "_k));
+        console.WriteText("Efface le fichier installé partiellement : "_k);
         if (targetFile.isOpen()) files.Close(targetFile);
         EraseNamed(script.fileName);
-        console.WriteLineColored(Text("supprimé"_k), 0x0A);
+        console.WriteLineColored("supprimé"_k, 0x0A);
       }
     }
   }
@@ -37,9 +36,9 @@ void Installer::PrepareJoin() {
   const std::uint32_t freeMemory = pc.FreeMemory();
   std::uint32_t size = freeMemory < kLargestBuffer ? freeMemory : kLargestBuffer;
   if (size < kSmallestBuffer) {
-    files.FatalReport(Text("l'allocation du tampon mémoire de copie"_k),
-                      Text("Mémoire insuffisante : "_k) + ShortString::Number(static_cast<std::int32_t>(freeMemory)) +
-                          Text(" octets libre contre les "_k) + Text("2048"_k) + Text(" nécessaires"_k));
+    files.FatalReport("l'allocation du tampon mémoire de copie"_k,
+                      "Mémoire insuffisante : "_k + ShortString::Number(static_cast<std::int32_t>(freeMemory)) +
+                          " octets libre contre les "_k + "2048"_k + " nécessaires"_k);
   }
   copyBufferSize = static_cast<std::uint16_t>(size);
   copyBuffer = std::make_unique<std::uint8_t[]>(copyBufferSize);
@@ -54,17 +53,17 @@ void Installer::PrepareJoin() {
 
   remainingBytes = resumeMode ? script.fileSize - backup.targetOffset : script.fileSize;
 
-  console.WriteText(Text("Avancement total : "_k));
-  console.WriteColored(Text("000"_k), 0x09);
-  console.WriteText(Text("% "_k));
+  console.WriteText("Avancement total : "_k);
+  console.WriteColored("000"_k, 0x09);
+  console.WriteText("% "_k);
   totalBarColumn = console.cursorColumn();
   totalBarRow = console.cursorRow();
   totalBarWidth = static_cast<std::uint8_t>(80 - totalBarColumn - 13);
   console.FillChars(totalBarWidth, kLightShade);
   totalEstimateColumn = static_cast<std::uint8_t>(totalBarWidth + totalBarColumn + 1);
   rates = transfer::Rates{};
-  console.WriteText(Text(" "_k));
-  console.WriteColored(Text("???"_k), 0x0F);
+  console.WriteText(" "_k);
+  console.WriteColored("???"_k, 0x0F);
   DrawTotalProgress();
 
   sliceRow = static_cast<std::uint8_t>(totalBarRow + 2);
@@ -74,7 +73,7 @@ void Installer::PrepareJoin() {
 
 void Installer::CheckDiskCount(std::uint16_t firstDisk) {
   if (script.diskCount == 0 || script.diskCount <= firstDisk) {
-    files.FatalReport(Text("la préparation de l'installation"_k), Text("Nombre de disquettes incorrect"_k));
+    files.FatalReport("la préparation de l'installation"_k, "Nombre de disquettes incorrect"_k);
   }
 }
 
@@ -82,18 +81,18 @@ void Installer::PrepareTargetFile() {
   if (files.FileExists(script.fileName)) {
     ShortString name = script.fileName;
     files.OpenExisting(targetFile, 0, name, ShortString());
-    console.WriteLineColored(Text("Le fichier '"_k) + script.fileName + Text("' existe déjà dans le répertoire destination."_k), 0x6E);
+    console.WriteLineColored("Le fichier '"_k + script.fileName + "' existe déjà dans le répertoire destination."_k, 0x6E);
     console.NormalCursor();
     if (files.FileSize(targetFile) == script.fileSize) {
-      console.WriteLine(Text("Sa taille est identique à celle du fichier devant être installé. Enfoncez une"_k));
-      console.WriteText(Text("touche pour quitter ou la touche 'R' pour le remplacer."_k));
+      console.WriteLine("Sa taille est identique à celle du fichier devant être installé. Enfoncez une"_k);
+      console.WriteText("touche pour quitter ou la touche 'R' pour le remplacer."_k);
       if (console::UpperKey(console.ReadKey()) != 'R') {
         console.ClearScreen();
         InstallerExitBanner();
       }
     } else {
-      console.WriteLine(Text("Il se peut qu'il provienne d'une installation échouée car sa taille est"_k));
-      console.WriteText(Text("différente. Enfoncez une touche pour le remplacer ou echape pour quitter."_k));
+      console.WriteLine("Il se peut qu'il provienne d'une installation échouée car sa taille est"_k);
+      console.WriteText("différente. Enfoncez une touche pour le remplacer ou echape pour quitter."_k);
       if (console.ReadKey() == console::key::kEscape) {
         console.ClearScreen();
         InstallerExitBanner();
@@ -104,14 +103,14 @@ void Installer::PrepareTargetFile() {
     console.SetCursorPos(0, static_cast<std::uint8_t>(console.cursorRow() - 2));
     console.FillChars(240, ' ');
     console.SetCursorRow(static_cast<std::uint8_t>(console.cursorRow() - 3));
-    console.WriteColored(Text("Remplace le fichier '"_k), 0x0F);
+    console.WriteColored("Remplace le fichier '"_k, 0x0F);
   } else {
-    console.WriteColored(Text("Crée le fichier '"_k), 0x0F);
+    console.WriteColored("Crée le fichier '"_k, 0x0F);
   }
   console.WriteColored(script.fileName, 0x0E);
-  console.WriteColored(Text("' : "_k), 0x0F);
-  files.CheckIoInline(files.CreateForWriting(targetFile, script.fileName), script.fileName, Text("création du fichier destination"_k));
-  console.WriteLine(Text("OK"_k));
+  console.WriteColored("' : "_k, 0x0F);
+  files.CheckIoInline(files.CreateForWriting(targetFile, script.fileName), script.fileName, "création du fichier destination"_k);
+  console.WriteLine("OK"_k);
   console.WriteLine(ShortString());
 }
 

@@ -2,7 +2,6 @@
 // prompt, the retry prompts and the quit confirmation.
 #include "common/files/paths.h"
 #include "installer/installer.h"
-#include "installer/texts.h"
 
 namespace installer {
 
@@ -23,7 +22,7 @@ std::int32_t Share(std::int32_t done, std::int32_t width, std::int32_t whole) {
 
 void Installer::JoinSlices() {
   do {
-    sliceName = Text("A:\\"_k) + files::StripExtension(script.fileName) + Text("."_k) + files::SliceCounter(diskIndex);
+    sliceName = "A:\\"_k + files::StripExtension(script.fileName) + "."_k + files::SliceCounter(diskIndex);
     if (!files.FileExists(sliceName)) WaitForFloppy();
 
     // A slice is only read: a write-protected floppy or a read-only folder serves as well.
@@ -36,7 +35,7 @@ void Installer::JoinSlices() {
         // Beyond the slice in the drive the record cannot be matched with this floppy; the
         // partial file and the record stay as they are for another attempt.
         if (backup.sliceOffset < 0 || backup.sliceOffset > sliceSize) {
-          files.FatalReport(Text("reprise de l'installation"_k), Text("Disquette incorrecte"_k));
+          files.FatalReport("reprise de l'installation"_k, "Disquette incorrecte"_k);
         }
         files.Seek(sliceFile, backup.sliceOffset);
         sliceOffset = backup.sliceOffset;
@@ -44,17 +43,17 @@ void Installer::JoinSlices() {
       resumeMode = false;
     }
 
-    console.WriteAt(0, static_cast<std::int8_t>(sliceRow), Text("Ajoute le fichier '"_k));
+    console.WriteAt(0, static_cast<std::int8_t>(sliceRow), "Ajoute le fichier '"_k);
     console.WriteColored(files::NamePart(sliceName), 0x0A);
-    console.WriteText(Text("' : "_k));
-    console.WriteColored(Text("000"_k), 0x09);
-    console.WriteText(Text("% "_k));
+    console.WriteText("' : "_k);
+    console.WriteColored("000"_k, 0x09);
+    console.WriteText("% "_k);
     sliceBarColumn = console.cursorColumn();
     sliceBarWidth = static_cast<std::uint8_t>(80 - sliceBarColumn - 13);
     console.FillChars(sliceBarWidth, kLightShade);
     sliceEstimateColumn = static_cast<std::uint8_t>(console.cursorColumn() + 1);
-    console.WriteText(Text(" "_k));
-    console.WriteColored(Text("???"_k), 0x0F);
+    console.WriteText(" "_k);
+    console.WriteColored("???"_k, 0x0F);
     console.FillChars(static_cast<std::uint8_t>(80 - console.cursorColumn()), ' ');
 
     rates = transfer::Rates{};
@@ -97,7 +96,7 @@ void Installer::JoinSlices() {
     console.SetCursorPos(sliceEstimateColumn, sliceRow);
     console.FillChars(static_cast<std::uint8_t>(80 - sliceEstimateColumn), ' ');
     console.SetCursorPos(sliceEstimateColumn, sliceRow);
-    console.WriteColored(Text("terminé"_k), 0x0F);
+    console.WriteColored("terminé"_k, 0x0F);
   } while (diskIndex < script.diskCount);
 }
 
@@ -139,11 +138,11 @@ void Installer::RetryTransfer(bool reading, std::uint8_t ioResult) {
   console.SetCursorPos(0, messageRow);
   console.SaveScreen();
   if (reading) {
-    console.WriteLineColored(Text("Erreur de lecture. Enfoncez une touche pour réessayer ou echape pour quitter."_k), 0x6E);
+    console.WriteLineColored("Erreur de lecture. Enfoncez une touche pour réessayer ou echape pour quitter."_k, 0x6E);
   } else {
-    console.WriteLineColored(Text("Erreur d'écriture. Enfoncez une touche pour réessayer ou echape pour quitter."_k), 0x6E);
+    console.WriteLineColored("Erreur d'écriture. Enfoncez une touche pour réessayer ou echape pour quitter."_k, 0x6E);
   }
-  console.WriteColored(Text("└> "_k), 0x0F);
+  console.WriteColored("└> "_k, 0x0F);
   console.WriteText(files::IoErrorText(ioResult));
   lastKey = console.ReadKey();
   console.SetCursorColumn(0);
@@ -160,7 +159,7 @@ void Installer::RetryTransfer(bool reading, std::uint8_t ioResult) {
       OfferResumeLater(true);
       InstallerExitBanner();
     }
-    console.WriteColored(Text("- Nouvel essai - "_k), 0x0D);
+    console.WriteColored("- Nouvel essai - "_k, 0x0D);
     // A failed attempt may have moved part of the block: start it again from its beginning.
     if (reading) {
       files.Seek(sliceFile, sliceOffset);
@@ -182,7 +181,7 @@ void Installer::RetryTransfer(bool reading, std::uint8_t ioResult) {
 void Installer::ConfirmQuit() {
   console.SetCursorPos(0, messageRow);
   console.SaveScreen();
-  console.WriteColored(Text("Voulez-vous vraiment quitter ? Pressez sur 'O' pour confirmation."_k), 0x6E);
+  console.WriteColored("Voulez-vous vraiment quitter ? Pressez sur 'O' pour confirmation."_k, 0x6E);
   if (console::UpperKey(console.ReadKey()) == console::key::kYes) {
     // Between two blocks: the block just moved is in the destination file.
     stopSliceOffset = sliceOffset + blockSize;
@@ -196,9 +195,9 @@ void Installer::ConfirmQuit() {
 void Installer::WaitForFloppy() {
   console.SetCursorPos(0, messageRow);
   console.SaveScreen();
-  console.WriteColored(Text("Insérez le disquette numéro "_k), 0x2F);
+  console.WriteColored("Insérez le disquette numéro "_k, 0x2F);
   console.WriteNumberColored(diskIndex + 1, 0x2E);
-  console.WriteLineColored(Text(", puis pressez une touche, SVP."_k), 0x2F);
+  console.WriteLineColored(", puis pressez une touche, SVP."_k, 0x2F);
   bool found = false;
   do {
     if (console::UpperKey(console.ReadKey()) == console::key::kEscape) {
@@ -209,7 +208,7 @@ void Installer::WaitForFloppy() {
       }
       InstallerExitBanner();
     }
-    console.WriteColored(Text("- Lit la disquette - "_k), 0x0D);
+    console.WriteColored("- Lit la disquette - "_k, 0x0D);
     found = files.FileExists(sliceName);
     console.WaitRetrace();
     console.WaitRetrace();

@@ -1,19 +1,18 @@
 // The dialog that ends a stopped join: save the state for later (the record and a copy of the
 // installer in the destination directory), or give up and remove what was rebuilt so far.
 #include "installer/installer.h"
-#include "installer/texts.h"
 
 namespace installer {
 
 void Installer::OfferResumeLater(bool sliceOpen) {
   console.ClearScreen();
   console.NormalCursor();
-  console.WriteText(Text("Voulez-vous reprendre l'installation plus tard (O/N) ? "_k));
+  console.WriteText("Voulez-vous reprendre l'installation plus tard (O/N) ? "_k);
   lastKey = console::UpperKey(console.ReadKey());
   if (lastKey == console::key::kYes) {
-    console.WriteLineColored(Text("OUI !"_k), 0x0F);
+    console.WriteLineColored("OUI !"_k, 0x0F);
   } else {
-    console.WriteLineColored(Text("non"_k), 0x0A);
+    console.WriteLineColored("non"_k, 0x0A);
   }
 
   if (lastKey == console::key::kYes) {
@@ -21,7 +20,7 @@ void Installer::OfferResumeLater(bool sliceOpen) {
     // and the destination file closed, so there is nothing left to save.
     if (backupWritten) return;
 
-    console.WriteText(Text("Crée le fichier de sauvegarde de l'installation : "_k));
+    console.WriteText("Crée le fichier de sauvegarde de l'installation : "_k);
     backup.signature = files::kSignature;
     backup.version = files::kVersion;
     backup.fileName = script.fileName;
@@ -44,39 +43,39 @@ void Installer::OfferResumeLater(bool sliceOpen) {
     // The record takes over the slice's file variable; the slice is only read, so letting go of
     // it first loses nothing.
     if (sliceFile.isOpen()) files.Close(sliceFile);
-    files.CheckIoInline(files.CreateForWriting(sliceFile, Text("crash.crh"_k)), Text("crash.crh"_k),
-                        Text("création de la sauvegarde d'installation"_k));
+    files.CheckIoInline(files.CreateForWriting(sliceFile, "crash.crh"_k), "crash.crh"_k,
+                        "création de la sauvegarde d'installation"_k);
     auto bytes = backup.Serialize();
     std::uint16_t done = 0;
     files.Checked(files.BlockWrite(sliceFile, bytes.data(), static_cast<std::uint16_t>(bytes.size()), done));
     files.Close(sliceFile);
     backupWritten = true;
-    console.WriteLineColored(Text("OK"_k), 0x0F);
+    console.WriteLineColored("OK"_k, 0x0F);
 
-    if (!files.FileExists(Text("install.exe"_k))) FetchInstallerFile();
+    if (!files.FileExists("install.exe"_k)) FetchInstallerFile();
     console.WriteLine(ShortString());
 
     console.FillCharsColored(240, ' ', 0x3F);
     console.SetCursorRow(static_cast<std::uint8_t>(console.cursorRow() - 3));
-    console.WriteLineColored(Text("Pour reprendre l'installation, entrez dans le répertoire :"_k), 0x3F);
+    console.WriteLineColored("Pour reprendre l'installation, entrez dans le répertoire :"_k, 0x3F);
     console.WriteColored(destDir, 0x1E);
     console.FillCharsColored(static_cast<std::uint8_t>(80 - console.cursorColumn()), ' ', 0x1E);
-    console.WriteLineColored(Text("Et lancez 'install.exe'."_k), 0x3F);
+    console.WriteLineColored("Et lancez 'install.exe'."_k, 0x3F);
     console.WriteLine(ShortString());
     return;
   }
 
   if (sliceOpen && sliceFile.isOpen()) files.Close(sliceFile);
   if (files.FileExists(script.fileName)) {
-    console.WriteText(Text("Efface le fichier copié partiellement : "_k));
+    console.WriteText("Efface le fichier copié partiellement : "_k);
     if (targetFile.isOpen()) files.Close(targetFile);
     EraseNamed(script.fileName);
-    console.WriteLineColored(Text("supprimé"_k), 0x0A);
+    console.WriteLineColored("supprimé"_k, 0x0A);
   }
-  if (files.FileExists(Text("crash.crh"_k))) {
-    console.WriteText(Text("Efface la sauvegarde de l'installation échouée : "_k));
-    EraseNamed(Text("crash.crh"_k));
-    console.WriteLineColored(Text("supprimée"_k), 0x0A);
+  if (files.FileExists("crash.crh"_k)) {
+    console.WriteText("Efface la sauvegarde de l'installation échouée : "_k);
+    EraseNamed("crash.crh"_k);
+    console.WriteLineColored("supprimée"_k, 0x0A);
   }
   console.WriteLine(ShortString());
 }
@@ -85,11 +84,11 @@ void Installer::OfferResumeLater(bool sliceOpen) {
 // floppy in it may be another one of the set. The splitter puts the installer on the first
 // floppy only, so that is the one asked for.
 void Installer::FetchInstallerFile() {
-  const ShortString source = startDirectory + Text("install.exe"_k);
+  const ShortString source = startDirectory + "install.exe"_k;
   if (!files.FileExists(source)) {
-    console.WriteColored(Text("Insérez le disquette numéro "_k), 0x2F);
+    console.WriteColored("Insérez le disquette numéro "_k, 0x2F);
     console.WriteNumberColored(1, 0x2E);
-    console.WriteLineColored(Text(", puis pressez une touche, SVP."_k), 0x2F);
+    console.WriteLineColored(", puis pressez une touche, SVP."_k, 0x2F);
     bool found = false;
     do {
       lastKey = console::UpperKey(console.ReadKey());
@@ -101,7 +100,7 @@ void Installer::FetchInstallerFile() {
         }
         InstallerExitBanner();
       }
-      console.WriteColored(Text("- Lit la disquette - "_k), 0x0D);
+      console.WriteColored("- Lit la disquette - "_k, 0x0D);
       found = files.FileExists(source);
       console.WaitRetrace();
       console.WaitRetrace();
@@ -110,7 +109,7 @@ void Installer::FetchInstallerFile() {
       console.SetCursorColumn(0);
     } while (!found);
   }
-  console.WriteText(Text("Copie le programme d'installation : "_k));
+  console.WriteText("Copie le programme d'installation : "_k);
   transfer::CopyVariant variant;
   variant.installer = true;
   variant.buffer = copyBuffer.get();
@@ -119,7 +118,7 @@ void Installer::FetchInstallerFile() {
     files.CheckIoInline(result, name, action);
   };
   variant.exitBanner = [this](bool) { InstallerExitBanner(); };
-  transfer::CopyWithProgress(files, variant, source, Text("install.exe"_k));
+  transfer::CopyWithProgress(files, variant, source, "install.exe"_k);
 }
 
 void Installer::EraseNamed(const ShortString& name) {

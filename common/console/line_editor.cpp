@@ -38,7 +38,7 @@ bool Console::EditLine(ShortString& text, std::uint8_t maxLength, std::uint8_t t
   auto writeTail = [&] {
     for (int pos = editPos; pos <= length(); ++pos) WriteText(ShortString().Append(text[at(pos)]));
   };
-  auto blankCell = [&] { WriteColored(" "_t, fieldColor); };
+  auto blankCell = [&] { WriteColored(" "_k, fieldColor); };
   auto cursorToEditPos = [&](int cells) {
     RestoreCursor();
     MoveCursor(static_cast<std::int16_t>(cells));

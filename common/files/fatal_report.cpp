@@ -29,7 +29,7 @@ std::string_view BaseName(std::string_view path) {
 void Files::CheckIo(std::uint8_t ioResult, const ShortString& action, const ShortString& fileName) {
   if (ioResult == 0) return;
   fatalExitCode = ioResult;
-  ShortString detail = "fichier:'"_t;
+  ShortString detail = "fichier:'"_k;
   detail += fileName.Left(kFileNameRoom);
   detail += '\'';
   FatalReportWithDetail(action.Left(kActionRoom), IoErrorText(ioResult), detail);
@@ -41,9 +41,9 @@ void Files::CheckIoInline(std::uint8_t ioResult, const ShortString& fileName, co
   // the hook releases each thing only once.
   if (auto hook = cleanupHook) hook();
   ShortString heading = action;
-  heading += " (fichier '"_t;
+  heading += " (fichier '"_k;
   heading += fileName;
-  heading += "')"_t;
+  heading += "')"_k;
   FatalReport(heading, IoErrorText(ioResult));
 }
 
@@ -52,13 +52,13 @@ namespace {
 void DrawReportHeading(console::Console& con, const ShortString& action, const ShortString& message) {
   con.SetTextMode();
   con.CurrentColor = kHeadingColor;
-  con.WriteText("Erreur lors de "_t);
+  con.WriteText("Erreur lors de "_k);
   con.WriteText(action.Left(kActionRoom));
-  con.WriteLine(" :"_t);
-  con.WriteColored("└> "_t, kArrowColor);
+  con.WriteLine(" :"_k);
+  con.WriteColored("└> "_k, kArrowColor);
   con.CurrentColor = kTextColor;
   con.WriteText(message.Left(kMessageRoom));
-  con.WriteLine("."_t);
+  con.WriteLine("."_k);
 }
 
 }  // namespace
@@ -74,9 +74,9 @@ void Files::FatalReport(const ShortString& action, const ShortString& message) {
 void Files::FatalReportWithDetail(const ShortString& action, const ShortString& message, const ShortString& detail) {
   DrawReportHeading(console_, action, message);
   console_.CurrentColor = kDetailColor;
-  console_.WriteText("("_t);
+  console_.WriteText("("_k);
   console_.WriteText(detail.Left(kDetailRoom));
-  console_.WriteLine(")"_t);
+  console_.WriteLine(")"_k);
   console_.CurrentColor = kTextColor;
   if (auto hook = cleanupHook) hook();
   console_.NewLine();

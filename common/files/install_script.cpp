@@ -51,8 +51,8 @@ std::uint32_t GetLittleEndian(const Record& bytes, Field field) {
   return value;
 }
 
-constexpr ShortString kScriptName = "install.tdx"_t;
-constexpr ShortString kAnalysisAction = "l'analyse du fichier TDX"_t;
+constexpr StoredText kScriptName = "install.tdx"_k;
+constexpr StoredText kAnalysisAction = "l'analyse du fichier TDX"_k;
 
 }  // namespace
 
@@ -90,28 +90,28 @@ void WriteInstallScript(Files& files, const InstallScript& script) {
 
 void ReadInstallScript(Files& files, InstallScript& script) {
   console::Console& con = files.console();
-  con.WriteText("Lecture du script d'installation (install.tdx) ... "_t);
+  con.WriteText("Lecture du script d'installation (install.tdx) ... "_k);
   if (!files.FileExists(kScriptName)) {
     // Not started from the first floppy: no report and no clean-up, and not an error.
-    con.WriteLineColored("introuvable"_t, 0x0C);
+    con.WriteLineColored("introuvable"_k, 0x0C);
     files.pc().Exit(0);
   }
 
   File file;
   ShortString name = kScriptName;
-  files.OpenExisting(file, platform::kReadOnly, name, "tdx"_t);
+  files.OpenExisting(file, platform::kReadOnly, name, "tdx"_k);
   if (files.FileSize(file) != static_cast<std::int32_t>(InstallScript::kSize))
-    files.FatalReport(kAnalysisAction, "Taille (ou version ?) incorrecte"_t);
+    files.FatalReport(kAnalysisAction, "Taille (ou version ?) incorrecte"_k);
   Record bytes{};
   std::uint16_t done = 0;
   files.Checked(files.BlockRead(file, bytes.data(), static_cast<std::uint16_t>(bytes.size()), done));
   files.Close(file);
   script = InstallScript::Parse(bytes);
 
-  if (script.signature != kSignature) files.FatalReport(kAnalysisAction, "Signature incorrecte"_t);
-  if (script.version != kVersion) files.FatalReport(kAnalysisAction, "Version non gérée"_t);
-  if (script.fileName.empty()) files.FatalReport(kAnalysisAction, "Nom du fichier complet incorrect"_t);
-  con.WriteLineColored("OK"_t, 0x0F);
+  if (script.signature != kSignature) files.FatalReport(kAnalysisAction, "Signature incorrecte"_k);
+  if (script.version != kVersion) files.FatalReport(kAnalysisAction, "Version non gérée"_k);
+  if (script.fileName.empty()) files.FatalReport(kAnalysisAction, "Nom du fichier complet incorrect"_k);
+  con.WriteLineColored("OK"_k, 0x0F);
 }
 
 }  // namespace files

@@ -55,9 +55,9 @@ ShortString IoErrorText(std::uint8_t code) {
     const char* chars = reinterpret_cast<const char*>(kPackedTexts.data() + at + 2);
     return ShortString(std::string_view(chars, kPackedTexts[at + 1]));
   }
-  ShortString text = "Erreur inconnue (="_t;
+  ShortString text = "Erreur inconnue (="_k;
   text += ShortString::Number(code);
-  text += ")"_t;
+  text += ")"_k;
   return text;
 }
 

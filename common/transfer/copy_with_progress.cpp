@@ -28,12 +28,12 @@ class Copier {
     ShortString sourceName = source;
     // Read-only: the copy only reads its source, which may lie where the user may not write.
     variant_.checkIo(files_.OpenExisting(source_, platform::kReadOnly, sourceName, ShortString()),
-                     "ouverture du source à copier"_t, sourceName);
-    variant_.checkIo(files_.CreateForWriting(destination_, destination), "création du fichier destination"_t,
+                     "ouverture du source à copier"_k, sourceName);
+    variant_.checkIo(files_.CreateForWriting(destination_, destination), "création du fichier destination"_k,
                      destination);
     size_ = files_.FileSize(source_);
     if (size_ == 0) {
-      con_.WriteLineColored("Fichier de taille nulle !"_t, 0x0C);
+      con_.WriteLineColored("Fichier de taille nulle !"_k, 0x0C);
       files_.Close(source_);
       files_.Close(destination_);
       return;
@@ -43,7 +43,7 @@ class Copier {
     CopyBlocks();
     std::uint8_t first = static_cast<std::uint8_t>(percentEnd_ - 3);
     con_.FillCharsAt(first, progressRow_, static_cast<std::uint8_t>(80 - first), ' ');
-    con_.WriteLineAtColored(static_cast<std::int8_t>(first), static_cast<std::int8_t>(progressRow_), "terminé"_t,
+    con_.WriteLineAtColored(static_cast<std::int8_t>(first), static_cast<std::int8_t>(progressRow_), "terminé"_k,
                             0x0F);
     files_.Close(source_);
     files_.Close(destination_);
@@ -74,16 +74,16 @@ class Copier {
 
   void DrawProgressLine() {
     progressRow_ = con_.cursorRow();
-    con_.WriteColored("000"_t, 0x09);
+    con_.WriteColored("000"_k, 0x09);
     percentEnd_ = con_.cursorColumn();
-    con_.WriteText("% "_t);
+    con_.WriteText("% "_k);
     barStart_ = con_.cursorColumn();
     barWidth_ = static_cast<std::uint8_t>(std::max(0, 80 - barStart_ - 13));
     con_.FillChars(barWidth_, kEmptyCell);
-    con_.WriteText(" "_t);
+    con_.WriteText(" "_k);
     estimateColumn_ = con_.cursorColumn();
     estimateRow_ = con_.cursorRow();
-    con_.WriteColored("estimation"_t, 0x0F);
+    con_.WriteColored("estimation"_k, 0x0F);
     con_.FillChars(static_cast<std::uint8_t>(80 - con_.cursorColumn()), ' ');
     messageRow_ = static_cast<std::uint8_t>(con_.cursorRow() + 1);
   }
@@ -139,8 +139,8 @@ class Copier {
       return;
     }
     const ShortString message = what == Transfer::kRead
-                                    ? "Erreur de lecture. Enfoncez une touche pour réessayer ou echape pour quitter."_t
-                                    : "Erreur d'écriture. Enfoncez une touche pour réessayer ou echape pour quitter."_t;
+                                    ? "Erreur de lecture. Enfoncez une touche pour réessayer ou echape pour quitter."_k
+                                    : "Erreur d'écriture. Enfoncez une touche pour réessayer ou echape pour quitter."_k;
     if (variant_.installer) {
       InstallerRetryPrompt(message, result, retry);
     } else {
@@ -153,7 +153,7 @@ class Copier {
     con_.SetCursorPos(0, messageRow_);
     con_.SaveRow(messageRow_);
     con_.WriteLineColored(message, 0x6E);
-    const ShortString retryText = "- Nouvel essaie - "_t;
+    const ShortString retryText = "- Nouvel essaie - "_k;
     for (;;) {
       std::uint8_t key = console::UpperKey(con_.ReadKey());
       if (key == console::key::kEscape) ExitBanner(true);
@@ -172,13 +172,13 @@ class Copier {
     con_.SetCursorPos(0, messageRow_);
     con_.SaveScreen();
     con_.WriteLineColored(message, 0x6E);
-    con_.WriteColored("└> "_t, 0x0F);
+    con_.WriteColored("└> "_k, 0x0F);
     con_.WriteText(files::IoErrorText(result));
     std::uint8_t key = console::UpperKey(con_.ReadKey());
     con_.SetCursorColumn(0);
     con_.FillChars(79, ' ');
     con_.SetCursorColumn(0);
-    const ShortString retryText = "- Nouvel essai - "_t;
+    const ShortString retryText = "- Nouvel essai - "_k;
     for (;;) {
       if (key == console::key::kEscape) ExitBanner(true);
       con_.WriteColored(retryText, 0x0D);
@@ -204,7 +204,7 @@ class Copier {
     con_.ReadKey();  // whatever it is, it only opens the prompt
     con_.SetCursorPos(0, messageRow_);
     con_.SaveRow(messageRow_);
-    con_.WriteColored("Voulez-vous vraiment quitter ? Pressez sur 'O' pour confirmation."_t, 0x6E);
+    con_.WriteColored("Voulez-vous vraiment quitter ? Pressez sur 'O' pour confirmation."_k, 0x6E);
     if (console::UpperKey(con_.ReadKey()) != console::key::kYes) {
       con_.RestoreRow(messageRow_);
       return;
@@ -212,10 +212,10 @@ class Copier {
     con_.SetCursorColumn(0);
     con_.FillChars(80, ' ');
     con_.SetCursorRow(static_cast<std::uint8_t>(con_.cursorRow() - 1));
-    con_.WriteText("Efface le fichier : "_t);
+    con_.WriteText("Efface le fichier : "_k);
     files_.Close(destination_);
     files_.Erase(destination_);
-    con_.WriteLineColored("supprimé"_t, 0x0A);
+    con_.WriteLineColored("supprimé"_k, 0x0A);
     ExitBanner(false);
   }
 

@@ -45,7 +45,7 @@ std::int32_t EstimateSeconds(const Rates& rates, std::int32_t rest) {
 }
 
 ShortString EstimateText(std::int32_t seconds, bool installerStyle) {
-  if (seconds <= 0) return "< 1 seconde"_t;
+  if (seconds <= 0) return "< 1 seconde"_k;
   ShortString text;
   if (seconds <= 60) {
     text = ShortString::Number(seconds);
