@@ -25,11 +25,13 @@ constexpr char kLeaveSequence[] = "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?1049l";
 constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 
 // What a signal handler needs to give the terminal back: the one piece of process-wide state,
-// since a handler cannot reach the frontend object.
+// since a handler cannot reach the frontend object. All zero at start (no room taken in the
+// program file); `waking` tells that wakeWrite holds the pipe.
 struct SignalState {
   volatile sig_atomic_t active = 0;
-  int fd = -1;
-  int wakeWrite = -1;
+  volatile sig_atomic_t waking = 0;
+  int fd = 0;
+  int wakeWrite = 0;
   termios saved{};
   termios raw{};
   struct sigaction previous[4]{};
@@ -69,7 +71,7 @@ void OnFatalSignal(int signalNumber) {
 void OnWakeSignal(int signalNumber) {
   int saved = errno;
   char tag = signalNumber == SIGWINCH ? 'w' : 'c';
-  if (signalState.wakeWrite >= 0) (void)!write(signalState.wakeWrite, &tag, 1);
+  if (signalState.waking) (void)!write(signalState.wakeWrite, &tag, 1);
   errno = saved;
 }
 
@@ -117,6 +119,7 @@ void TerminalFrontend::Start() {
 
   signalState.fd = fd_;
   signalState.wakeWrite = wakeWrite_;
+  signalState.waking = 1;
   signalState.saved = saved;
   signalState.raw = raw;
   struct sigaction fatal{};
@@ -147,7 +150,7 @@ void TerminalFrontend::Stop() {
   for (std::size_t i = 0; i < 4; ++i) sigaction(kFatalSignals[i], &signalState.previous[i], nullptr);
   sigaction(SIGWINCH, &signalState.previousWinch, nullptr);
   sigaction(SIGCONT, &signalState.previousCont, nullptr);
-  signalState.wakeWrite = -1;
+  signalState.waking = 0;
 }
 
 void TerminalFrontend::QuerySize() {
