@@ -71,6 +71,11 @@ class Console {
   void WriteLineAtColored(std::int8_t column, std::int8_t row, const ShortString& text, std::uint8_t color);
   void WriteNumberColored(std::int32_t number, std::uint8_t color);
   void WriteNumberLineColored(std::int32_t number, std::uint8_t color);
+  // The same for a stored text ("…"_k): the call passes one pointer, and the text is built here.
+  void WriteText(StoredText text);
+  void WriteLine(StoredText text);
+  void WriteColored(StoredText text, std::uint8_t color);
+  void WriteLineColored(StoredText text, std::uint8_t color);
 
   // Fills (they never scroll).
   void FillChars(std::uint8_t count, std::uint8_t ch);

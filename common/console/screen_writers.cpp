@@ -90,6 +90,11 @@ void Console::WriteColored(const ShortString& text, std::uint8_t color) { Write(
 
 void Console::WriteLineColored(const ShortString& text, std::uint8_t color) { Write(CursorOffset(), text, color, true); }
 
+void Console::WriteText(StoredText text) { WriteText(ShortString(text)); }
+void Console::WriteLine(StoredText text) { WriteLine(ShortString(text)); }
+void Console::WriteColored(StoredText text, std::uint8_t color) { WriteColored(ShortString(text), color); }
+void Console::WriteLineColored(StoredText text, std::uint8_t color) { WriteLineColored(ShortString(text), color); }
+
 void Console::WriteAt(std::int8_t column, std::int8_t row, const ShortString& text) {
   Write(PlaceOffset(column, row, text.length()), text, CurrentColor, false);
 }
