@@ -186,13 +186,15 @@ void TerminalFrontend::WaitForRoom() {
     if (!asked || shownColumns != columns_ || shownRows != rows_) {
       char size[32];
       std::snprintf(size, sizeof size, "(actuellement %dx%d)", columns_, rows_);
-      const std::string lines[] = {"Agrandissez le terminal :", "80x25 au minimum", size};
-      std::string out = "\x1b[0m\x1b[H\x1b[2J";
+      const char* const lines[] = {"Agrandissez le terminal :", "80x25 au minimum", size};
+      char out[160] = "\x1b[0m\x1b[H\x1b[2J";
+      std::size_t length = std::strlen(out);
       for (int i = 0; i < 3 && i < rows_; ++i) {
-        // Cut to the width (the texts are ASCII but for nothing): autowrap is off anyway.
-        out += "\x1b[" + std::to_string(i + 1) + "H" + lines[i].substr(0, static_cast<std::size_t>(columns_));
+        // Cut to the width (the texts are ASCII): autowrap is off anyway.
+        int n = std::snprintf(out + length, sizeof out - length, "\x1b[%dH%.*s", i + 1, columns_, lines[i]);
+        if (n > 0) length += static_cast<std::size_t>(n);
       }
-      WriteAll(fd_, out);
+      WriteAll(fd_, out, length);
       asked = true;
       shownColumns = columns_;
       shownRows = rows_;
