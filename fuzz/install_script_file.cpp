@@ -11,8 +11,8 @@
 #include "support/harness.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  // One set of drives for the whole run: each input only rewrites the script.
-  static harness::TempDrives drives;
+  // Fresh drives for each input (libFuzzer ends with _Exit: nothing static would be removed).
+  harness::TempDrives drives;
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   drives.WriteFile("c/work/install.tdx", bytes);
 
