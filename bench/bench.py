@@ -161,6 +161,7 @@ class Tmux:
         self.client = subprocess.Popen(self.base + ["-C", "attach-session", "-t", "bench"], stdin=subprocess.PIPE,
                                        stdout=subprocess.PIPE)
         self.events = queue.Queue()    # one item per %output line: the pane has drawn something
+        self.last_output = 0.0         # when the last %output line came
         self.replies = queue.Queue()   # one list of lines per command
         threading.Thread(target=self._read, daemon=True).start()
         self.replies.get(timeout=30)   # the attach itself answers with an empty block
@@ -182,6 +183,7 @@ class Tmux:
             elif line.startswith("%begin"):
                 block = []
             elif line.startswith("%output"):
+                self.last_output = time.perf_counter()
                 self.events.put(True)
 
     def command(self, text):
@@ -197,8 +199,10 @@ class Tmux:
 
     def answer(self, steps, result_path, timeout):
         """For each (text, keys): waits until the screen shows text, then types keys. Returns
-        what the program's --exec-timed wrapper wrote when it ended."""
+        what the program's --exec-timed wrapper wrote when it ended, with "waited": the time
+        from the last output before each prompt was seen to the keys typed, added up."""
         deadline = time.monotonic() + timeout
+        waited = 0.0
         for text, keys in steps:
             while True:
                 # Emptied before looking, so that output arriving after the look wakes the wait.
@@ -214,22 +218,26 @@ class Tmux:
                     self.events.get(timeout=0.05)
                 except queue.Empty:
                     pass
+            drawn = self.last_output
             for key in keys:
                 self.command("send-keys -t bench " + key)
+            waited += time.perf_counter() - drawn
         while not os.path.exists(result_path):
             if time.monotonic() > deadline:
                 raise RuntimeError(f"the program did not end after {timeout}s:\n{self.screen()}")
             time.sleep(0.005)
         with open(result_path) as result:
-            return json.load(result)
+            return dict(json.load(result), waited=waited)
 
-    def latency(self, work, count=200):
-        """Seconds the driver takes per prompt, on a stand-in program that only asks for keys."""
+    def unseen_latency(self, work, count=200):
+        """Seconds a prompt costs beyond what answer() counts in "waited" (the output's way to the
+        driver and the keys' way back), on a stand-in program that only asks for keys."""
         result = os.path.join(work, "echo.json")
         remove(result)
         self.start(f"exec {shell_quote(sys.executable)} {shell_quote(SELF)} --echo-prompts {shell_quote(result)} {count}")
         steps = [(f"n°{n}, puis", ["F12 Space"]) for n in range(1, count + 1)]
-        return self.answer(steps, result, timeout=120)["wall"] / count
+        outcome = self.answer(steps, result, timeout=120)
+        return (outcome["wall"] - outcome["waited"]) / count
 
     def close(self):
         try:
@@ -515,7 +523,7 @@ def main():
         bench.tmux = Tmux()
     try:
         if terminal:
-            latency = bench.tmux.latency(work)
+            latency = bench.tmux.unseen_latency(work)
         for plan in plans:
             size, label = plan.size, label_of(plan.size)
             print(f"  {label}: {plan.floppies} floppies ...", file=sys.stderr, flush=True)
@@ -545,14 +553,18 @@ def main():
         print(f"  {label:>8}: the coreutils side starts {count} processes: {median_of(starts):.3f} s of it "
               f"({share:.0f}%) with empty files")
     print_table("Installer headless from the first floppy, against cat", "cat", "install.exe", 1.05, install_rows)
+    print("  cat and cp copy between regular files with copy_file_range, in the kernel: one copy of each byte, "
+          "where our programs read and write each block through their buffer")
     if terminal:
         print_table("Splitter in tmux 80x26, against the same run headless", "headless", "in tmux", 1.15,
                     [row[:1] + row[2:] for row in terminal_rows])
-        print(f"  the terminal runs include the driver's time to see each prompt and answer it, "
-              f"{latency * 1000:.2f} ms a prompt on a stand-in program; CPU time is the program's alone:")
+        print(f"  the terminal runs include the driver's time to see each prompt and answer it: measured in each "
+              f"run, plus {latency * 1000:.2f} ms a prompt for the way to the driver and back (on a stand-in "
+              f"program); CPU time is the program's alone:")
         for label, prompts, headless, shown in terminal_rows:
-            without = median_of(shown) - prompts * latency
-            print(f"  {label:>8}: {prompts} prompts; wall less the driver's share {without:.3f} s "
+            without = statistics.median(r["wall"] - r["waited"] - prompts * latency for r in shown)
+            share = median_of(shown) - without
+            print(f"  {label:>8}: {prompts} prompts, the driver's share {share:.3f} s; wall without it {without:.3f} s "
                   f"({without / median_of(headless):.2f}x); CPU {median_of(shown, 'cpu'):.3f} s against "
                   f"{median_of(headless, 'cpu'):.3f} s headless ({median_of(shown, 'cpu') / median_of(headless, 'cpu'):.2f}x)")
     ours = [r["rss"] for rows in (split_rows, install_rows) for row in rows for r in row[2]]
