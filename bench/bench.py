@@ -156,6 +156,13 @@ class Tmux:
         self.base = ["tmux", "-L", f"tronsek-bench-{os.getpid()}", "-f", "/dev/null"]
         subprocess.run(self.base + ["new-session", "-d", "-s", "bench", "-x", "80", "-y", "26", "sleep 1000000"],
                        check=True)
+        try:
+            self._attach()
+        except BaseException:
+            subprocess.run(self.base + ["kill-server"], stderr=subprocess.DEVNULL)
+            raise
+
+    def _attach(self):
         for option in (["window-size", "manual"], ["remain-on-exit", "on"], ["status", "off"]):
             subprocess.run(self.base + ["set-option", "-g"] + option, check=True)
         self.client = subprocess.Popen(self.base + ["-C", "attach-session", "-t", "bench"], stdin=subprocess.PIPE,
