@@ -23,11 +23,13 @@ std::uint8_t Files::CreateForWriting(File& file, const ShortString& name) {
   file.handle = platform::kNoHandle;
   file.name = name;
   platform::Handle created = platform::kNoHandle;
+  // The open mode is read-write after the call even when the creation fails: the reopening
+  // sets it before it would run.
+  openMode = platform::kReadWrite;
   std::uint8_t result = pc_.dos().Create(name.view(), created);
   if (result != 0) return result;
   // The file is opened again in read-write mode, as any existing file would be; the handle of
   // the creation goes with the reopening.
-  openMode = platform::kReadWrite;
   pc_.dos().Close(created);
   platform::Handle handle = platform::kNoHandle;
   result = pc_.dos().Open(name.view(), openMode, handle);

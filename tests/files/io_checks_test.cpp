@@ -64,9 +64,12 @@ TEST_F(IoChecksTest, CreateForWritingEmptiesAndLeavesTheFileReadWrite) {
   EXPECT_FALSE(file.isOpen());
   EXPECT_EQ(drives.ReadFile("c/work/GROS.BIN"), "hello");
 
-  // A creation that fails leaves the file closed; the next transfer on it fails as "not open".
+  // A creation that fails leaves the file closed, and the open mode read-write all the same;
+  // the next transfer on it fails as "not open".
+  files.openMode = 0;
   EXPECT_EQ(files.CreateForWriting(file, "C:\\NULLEPART\\X.000"_t), 3);
   EXPECT_FALSE(file.isOpen());
+  EXPECT_EQ(files.openMode, 2);
   EXPECT_EQ(files.BlockWrite(file, hello, 5, done), kFileNotOpen);
   EXPECT_EQ(files.BlockRead(file, back, 4, done), kFileNotOpen);
 }
