@@ -33,6 +33,10 @@ class Frontend {
 
   // A monotonic clock in microseconds: paces the drawing. Tests replace it.
   virtual std::uint64_t NowMicros();
+
+  // Whether somebody sees the screen live. Without a display there is no refresh to wait for,
+  // so the pauses of a screen refresh cost nothing in a script.
+  virtual bool Shows() const { return true; }
 };
 
 }  // namespace platform

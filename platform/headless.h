@@ -19,6 +19,7 @@ class HeadlessFrontend final : public Frontend {
 
   KeyPoll NextKey(bool wait, Keystroke& key) override;
   void Draw(const Video&, std::string_view) override {}
+  bool Shows() const override { return false; }
   void Finish(const Video& video) override {
     if (finalScreen_) finalScreen_(video);
   }

@@ -135,6 +135,10 @@ std::uint32_t Machine::Ticks() {
 }
 
 void Machine::WaitRetrace() {
+  // The pause exists so that a text stays visible for a refresh or two: draw it first, and skip
+  // the wait when nothing is shown (a script would otherwise sleep at every floppy prompt).
+  if (!impl_->frontend->Shows()) return;
+  Present(true);
   using namespace std::chrono;
   auto now = duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
   auto next = (now * 70 / 1000000000 + 1) * 1000000000 / 70;

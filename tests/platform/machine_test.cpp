@@ -204,18 +204,38 @@ TEST(MachineExit, TraceAndFinalScreen) {
   EXPECT_EQ(harness::ScreenText(platform::Video{}), std::string(25, '\n'));  // 00h draws blank
 }
 
+// A frontend that is seen live, as a terminal is, but draws nowhere.
+class ShownFrontend final : public platform::Frontend {
+ public:
+  platform::KeyPoll NextKey(bool, platform::Keystroke&) override { return platform::KeyPoll::kEnd; }
+  void Draw(const platform::Video&, std::string_view) override { ++draws; }
+  void Finish(const platform::Video&) override {}
+  int draws = 0;
+};
+
 TEST(MachineTime, TicksAndRetrace) {
   harness::TempDrives drives;
-  Machine pc(drives.Options());
+  auto shownOptions = drives.Options();
+  auto shown = std::make_unique<ShownFrontend>();
+  ShownFrontend* frontend = shown.get();
+  shownOptions.frontend = std::move(shown);
+  Machine pc(std::move(shownOptions));
   std::uint32_t first = pc.Ticks();
   auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < 14; ++i) pc.WaitRetrace();  // 14 steps of 1/70 s: 0.2 s
   double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_GT(elapsed, 0.18);
   EXPECT_LT(elapsed, 0.5);
+  EXPECT_GE(frontend->draws, 1);  // what the pause is for is on the screen
   std::uint32_t ticks = pc.Ticks() - first;
   EXPECT_GE(ticks, 3u);  // 0.2 s at 18.2 a second
   EXPECT_LE(ticks, 9u);
+
+  // Headless, nobody sees a refresh: no wait.
+  Machine headless(drives.Options());
+  start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 70; ++i) headless.WaitRetrace();
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.1);
 
   auto options = drives.Options();
   options.ticks = [] { return 1234u; };
