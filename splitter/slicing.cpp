@@ -36,8 +36,8 @@ void Splitter::RunSlicing() {
 }
 
 void Splitter::ConfirmRun() {
-  console.WriteLineColored("Entrez le nom de l'installation (tapez echape pour quitter) :"_t, 0x0F);
-  console.WriteText("Installation "_t);
+  console.WriteLineColored("Entrez le nom de l'installation (tapez echape pour quitter) :"_k, 0x0F);
+  console.WriteText("Installation "_k);
   ShortString installName;
   if (!console.EditLine(installName, 62, 0x2F, 0x1E)) SplitterExitBanner(true);
   files::TrimBlanks(installName);
@@ -50,9 +50,9 @@ void Splitter::ConfirmRun() {
 
   console.WriteLine(ShortString());
   console.WriteLine(ShortString());
-  console.WriteLineColored("Tapez echape pour quitter ou une autre touche pour confirmer."_t, 0x0D);
+  console.WriteLineColored("Tapez echape pour quitter ou une autre touche pour confirmer."_k, 0x0D);
   console.SetCursorRow(static_cast<std::uint8_t>(console.cursorRow() - 2));
-  console.WriteColored("Ces informations sont-elles exactes ? "_t, 0x0F);
+  console.WriteColored("Ces informations sont-elles exactes ? "_k, 0x0F);
   std::uint8_t key = console.ReadKey();
   console.SetCursorColumn(0);
   console.FillChars(160, ' ');
@@ -60,7 +60,7 @@ void Splitter::ConfirmRun() {
   if (key == console::key::kEscape) SplitterExitBanner(false);
 
   console.HideCursor();
-  console.WriteLineColored("[ Découpe des fichiers sur le disque dur ]"_t, 0x3F);
+  console.WriteLineColored("[ Découpe des fichiers sur le disque dur ]"_k, 0x3F);
   script.signature = files::kSignature;
   script.version = files::kVersion;
   script.fileName = files::NamePart(sourcePath).Left(files::InstallScript::kFileNameRoom);
@@ -74,20 +74,20 @@ void Splitter::FillFloppies() {
   do {
     // Three digits name at most 999 floppies: stop rather than misname a slice.
     if (diskIndex >= kMaxFloppies) {
-      files.FatalReport("la découpe du fichier"_t, "Plus de 999 disquettes nécessaires"_t);
+      files.FatalReport("la découpe du fichier"_k, "Plus de 999 disquettes nécessaires"_k);
     }
-    console.WriteColored("Veuillez insérer la disquette n°"_t, 0x2F);
+    console.WriteColored("Veuillez insérer la disquette n°"_k, 0x2F);
     console.WriteNumberColored(diskIndex + 1, 0x2E);
-    console.WriteLineColored(", puis enfoncez une touche."_t, 0x2F);
+    console.WriteLineColored(", puis enfoncez une touche."_k, 0x2F);
     if (console.ReadKey() == console::key::kEscape) SplitterExitBanner(false);
 
     bool first = diskIndex == 0;
     std::int32_t limit = first ? kFirstFloppyMinFree : kOtherFloppyMinFree;
-    ShortString limitText = first ? "La première disquette doit avoir au moins "_t : "La disquette doit avoir au moins "_t;
+    ShortString limitText = first ? "La première disquette doit avoir au moins "_k : "La disquette doit avoir au moins "_k;
     while (pc.dos().FreeSpace('A') < limit) {
       console.WriteText(limitText);
       console.WriteNumberColored(limit, 0x0E);
-      console.WriteText(" octets libres."_t);
+      console.WriteText(" octets libres."_k);
       std::uint8_t key = console.ReadKey();
       console.SetCursorColumn(0);
       console.FillChars(80, ' ');
@@ -107,12 +107,12 @@ void Splitter::FillFloppies() {
     sliceName += files::SliceCounter(diskIndex);
     slicePath = sliceDirectory + sliceName;
 
-    console.WriteText("Crée le fichier '"_t);
+    console.WriteText("Crée le fichier '"_k);
     console.WriteColored(sliceName, 0x0A);
-    console.WriteText("' : "_t);
+    console.WriteText("' : "_k);
 
     files::File slice;
-    files.CheckIo(files.CreateForWriting(slice, slicePath), "création d'une tranche"_t, slicePath);
+    files.CheckIo(files.CreateForWriting(slice, slicePath), "création d'une tranche"_k, slicePath);
     // On the hard disk a failure is not retried: it is an immediate stop.
     std::int32_t left = sliceSize;
     std::int32_t blockSize = copyBufferSize;
@@ -126,13 +126,13 @@ void Splitter::FillFloppies() {
     }
     files.Close(slice);
 
-    ShortString floppyPath = "A:\\"_t;
+    ShortString floppyPath = "A:\\"_k;
     floppyPath += sliceName;
     Copy(slicePath, floppyPath);
 
     ShortString reopened = slicePath;
     files.CheckIo(files.OpenExisting(slice, platform::kReadOnly, reopened, ShortString()),
-                  "ouverture du fichier à supprimer"_t, slicePath);
+                  "ouverture du fichier à supprimer"_k, slicePath);
     files.Close(slice);
     files.Erase(slice);
 

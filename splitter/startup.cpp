@@ -18,23 +18,23 @@ ShortString BuildSetting(const char* utf8) {
 }
 
 void DrawNamePrompt(console::Console& con) {
-  con.WriteLineColored("Veuillez entrer le nom du fichier à découper (répertoire + nom + extension) :"_t, 0x1F);
+  con.WriteLineColored("Veuillez entrer le nom du fichier à découper (répertoire + nom + extension) :"_k, 0x1F);
   con.FillCharsColored(80, ' ', 0x0E);
   con.NewLine();
-  con.WriteColored("Remarque:"_t, 0x3F);
-  con.WriteLine(" Vous pouvez aussi lancer 'Tronsek.exe' suivi du nom du fichier."_t);
-  con.WriteColored("Exemple :"_t, 0x3F);
-  con.WriteLineColored(" Tronsek fichier.zip"_t, 0x0A);
+  con.WriteColored("Remarque:"_k, 0x3F);
+  con.WriteLine(" Vous pouvez aussi lancer 'Tronsek.exe' suivi du nom du fichier."_k);
+  con.WriteColored("Exemple :"_k, 0x3F);
+  con.WriteLineColored(" Tronsek fichier.zip"_k, 0x0A);
   con.WriteLine(ShortString());
-  con.WriteColored("Astuce  :"_t, 0x3F);
-  con.WriteLine(" Sous Windows 95/98/2000 créez un raccourci avec la ligne de commande"_t);
-  con.WriteText("          '"_t);
-  con.WriteColored("C:\\Repertoire\\Tronsek ?"_t, 0x0A);
-  con.WriteLine("' (où Repertoire est le répertoire où est"_t);
-  con.WriteText("          "_t);
-  con.WriteLine("installé l'utilitaire Tronsek)."_t);
+  con.WriteColored("Astuce  :"_k, 0x3F);
+  con.WriteLine(" Sous Windows 95/98/2000 créez un raccourci avec la ligne de commande"_k);
+  con.WriteText("          '"_k);
+  con.WriteColored("C:\\Repertoire\\Tronsek ?"_k, 0x0A);
+  con.WriteLine("' (où Repertoire est le répertoire où est"_k);
+  con.WriteText("          "_k);
+  con.WriteLine("installé l'utilitaire Tronsek)."_k);
   con.WriteLine(ShortString());
-  con.WriteAtColored(-1, static_cast<std::int8_t>(con.cursorRow()), "--- Appuyez sur Entrée pour quitter ---"_t, 0x0D);
+  con.WriteAtColored(-1, static_cast<std::int8_t>(con.cursorRow()), "--- Appuyez sur Entrée pour quitter ---"_k, 0x0D);
 }
 
 }  // namespace
@@ -45,14 +45,14 @@ void Splitter::StartupChecks() {
   ShortString current = files.CurrentDirectory();
   std::uint8_t drive = current.empty() ? 0 : console::UpperKey(current[0]);
   if (drive == 'A' || drive == 'B') {
-    console.WriteLineColored("Ce programme doit être exécuté à partir d'un disque dur !"_t, 0x0C);
+    console.WriteLineColored("Ce programme doit être exécuté à partir d'un disque dur !"_k, 0x0C);
     pc.Exit(2);
   }
 
   console.ClearScreen();
-  if (!files.FileExists("install.exe"_t)) {
-    files.FatalReportWithDetail("initialisation"_t, "Programme d'installation introuvable"_t,
-                                "Nom du fichier : install.exe"_t);
+  if (!files.FileExists("install.exe"_k)) {
+    files.FatalReportWithDetail("initialisation"_k, "Programme d'installation introuvable"_k,
+                                "Nom du fichier : install.exe"_k);
   }
 
   if (!firstArgument.empty()) {
@@ -68,22 +68,22 @@ void Splitter::StartupChecks() {
   std::uint32_t freeMemory = pc.FreeMemory();
   copyBufferSize = freeMemory < 65535 ? static_cast<std::uint16_t>(freeMemory) : std::uint16_t{65535};
   if (copyBufferSize < 2048) {
-    ShortString message = "Mémoire insuffisante : "_t;
+    ShortString message = "Mémoire insuffisante : "_k;
     message += ShortString::Number(static_cast<std::int32_t>(freeMemory));
-    message += " octets libre contre les "_t;
-    message += "2048"_t;
-    message += " nécessaires"_t;
-    files.FatalReport("l'allocation du tampon mémoire de copie"_t, message);
+    message += " octets libre contre les "_k;
+    message += "2048"_k;
+    message += " nécessaires"_k;
+    files.FatalReport("l'allocation du tampon mémoire de copie"_k, message);
   }
   copyBuffer.assign(copyBufferSize, 0);
 
   files.CheckIo(files.OpenExisting(sourceFile, platform::kReadOnly, sourcePath, ShortString()),
-                "ouverture du fichier à découper"_t, sourcePath);
+                "ouverture du fichier à découper"_k, sourcePath);
   // Sizes and positions are signed 32-bit: a larger file is refused before anything is written.
   std::int64_t largeSize = 0;
   files.Checked(pc.dos().LargeSize(sourceFile.handle, largeSize));
   if (largeSize > kMaxSourceSize) {
-    files.FatalReport("ouverture du fichier à découper"_t, "Fichier trop grand : 2147483647 octets au plus"_t);
+    files.FatalReport("ouverture du fichier à découper"_k, "Fichier trop grand : 2147483647 octets au plus"_k);
   }
   sourceSize = files.FileSize(sourceFile);
 }
@@ -109,14 +109,14 @@ void Splitter::SplitterExitBanner(bool clearFirst) {
   } else {
     console.WriteLine(ShortString());
   }
-  console.WriteColored("Tronsek"_t, 0x1F);
-  console.WriteColored(" v"_t, 0x17);
-  console.WriteLineColored("0.5.1"_t, 0x1E);
-  console.WriteText("Créateur: "_t);
+  console.WriteColored("Tronsek"_k, 0x1F);
+  console.WriteColored(" v"_k, 0x17);
+  console.WriteLineColored("0.5.1"_k, 0x1E);
+  console.WriteText("Créateur: "_k);
   console.WriteLineColored(BuildSetting(TRONSEK_AUTHOR), 0x0A);
-  console.WriteText("Email   : "_t);
+  console.WriteText("Email   : "_k);
   console.WriteLineColored(BuildSetting(TRONSEK_EMAIL), 0x0A);
-  console.WriteText("Sources : "_t);
+  console.WriteText("Sources : "_k);
   console.WriteLineColored(BuildSetting(TRONSEK_SOURCES), 0x0A);
   console.NewLine();
   pc.Exit(0);
