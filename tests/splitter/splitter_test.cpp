@@ -248,7 +248,19 @@ TEST_F(SplitterTest, ShowsTheFirstFloppyLinesInOrder) {
   drives.WriteFile("c/data/ARCHIVE.ZIP", content);
   auto result = Run("C:\\DATA\\ARCHIVE.ZIP", Options(KeysForFloppies(2)));
   ASSERT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.rows[0], "[ Informations sur le fichier ]");
+  EXPECT_EQ(result.AttrAt(0, 0), 0x3F);
+  EXPECT_EQ(result.rows[4], "Disquettes nécessaires : 2 disquettes");
+  EXPECT_EQ(result.AttrAt(25, 4), 0x0A);
+  EXPECT_EQ(result.AttrAt(27, 4), 0x0A);
+  EXPECT_EQ(result.rows[5], "");
+  EXPECT_EQ(result.rows[6], "Remarque: Si l'espace disponible sur les différentes disquettes est inférieur à");
+  EXPECT_EQ(result.AttrAt(0, 6), 0x1E);
+  EXPECT_EQ(result.AttrAt(9, 6), 0x07);
+  EXPECT_EQ(result.rows[7], "          1.44 Mo, plus de disquettes seront requises.");
+  EXPECT_EQ(result.rows[8], "");
   EXPECT_EQ(result.rows[9], "Entrez le nom de l'installation (tapez echape pour quitter) :");
+  EXPECT_EQ(result.rows[10].rfind("Installation Jeu", 0), 0u);
   EXPECT_EQ(result.rows[12], "[ Découpe des fichiers sur le disque dur ]");
   EXPECT_EQ(result.rows[13], "Crée le script d'installation : terminé");
   EXPECT_EQ(result.rows[14], "Copie le programme d'installation : terminé");
@@ -292,6 +304,100 @@ TEST_F(SplitterTest, AWrongEstimateIsCorrectedOnTheFirstFloppy) {
   EXPECT_EQ(LittleEndian(script, 85, 2), 3u);
   EXPECT_FALSE(drives.Exists(FloppyRelative(3, "install.tdx")));
   EXPECT_EQ(FilesIn(drives.driveC + "/data"), std::vector<std::string>{"ARCHIVE.ZIP"});
+}
+
+TEST_F(SplitterTest, FloppiesWithTooLittleRoomAreRefusedUntilAKeyFindsABetterOne) {
+  // Floppy 1 has 99840 bytes free and floppy 3 has 957440: each is refused with its own limit,
+  // and the line goes away once a roomier floppy passes.
+  std::string content = Pattern(static_cast<std::size_t>(kCapacity) - kFakeInstallerSize - 87);
+  drives.WriteFile("c/data/ARCHIVE.ZIP", content);
+  drives.WriteFile(FloppyRelative(1, "VIEUX.DAT"), std::string(1357464, 'v'));
+  drives.WriteFile(FloppyRelative(3, "VIEUX.DAT"), std::string(500000, 'w'));
+  const std::string next = std::string(1, kF12) + " ";
+  auto result = Run("C:\\DATA\\ARCHIVE.ZIP", Options(Answers({"Jeu\r", " ", " ", next, next, next})));
+  ASSERT_EQ(result.exitCode, 0);
+  auto screens = testkeys::TraceScreens(tracePath);
+  std::size_t row = 0;
+  ASSERT_NE(testkeys::FindScreen(screens, "La première disquette doit avoir au moins 100200 octets libres.", &row), nullptr);
+  EXPECT_EQ(row, 14u);  // under the prompt for floppy 1
+  ASSERT_NE(testkeys::FindScreen(screens, "La disquette doit avoir au moins 1000200 octets libres.", &row), nullptr);
+  EXPECT_EQ(row, 17u);
+  EXPECT_FALSE(result.Shows("doit avoir au moins"));
+  EXPECT_EQ(result.rows[13], "Crée le script d'installation : terminé");
+  EXPECT_EQ(result.rows[16], "Crée le fichier 'ARCHIVE.001' : terminé");
+  EXPECT_TRUE(drives.Exists(FloppyRelative(2, "ARCHIVE.000")));
+  EXPECT_TRUE(drives.Exists(FloppyRelative(4, "ARCHIVE.001")));
+  EXPECT_EQ(FilesIn(Floppy(1)), std::vector<std::string>{"VIEUX.DAT"});
+  EXPECT_EQ(FilesIn(Floppy(3)), std::vector<std::string>{"VIEUX.DAT"});
+}
+
+TEST_F(SplitterTest, SlicesAreMadeNextToTheFileToCut) {
+  struct Case {
+    const char* argument;
+    const char* host;       // the file to cut, under the temporary root
+    const char* hostDir;    // where its slices must be made
+    const char* shownDir;
+  };
+  const Case cases[] = {
+      {"C:\\V1.0\\ARCHIVE.ZIP", "c/V1.0/ARCHIVE.ZIP", "c/V1.0", "C:\\V1.0"},
+      {"DONNEES\\ARCHIVE.ZIP", "c/work/DONNEES/ARCHIVE.ZIP", "c/work/DONNEES", "DONNEES"},
+      {"C:\\ARCHIVE.ZIP", "c/ARCHIVE.ZIP", "c", "C:"},
+  };
+  std::string content = Pattern(static_cast<std::size_t>(kCapacity) - kFakeInstallerSize - 87);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argument);
+    fs::remove_all(drives.floppies);
+    fs::create_directories(drives.floppies);
+    drives.WriteFile(c.host, content);
+    std::vector<std::string> created;
+    auto result = Run(c.argument, Options(KeysForFloppies(2)), [&](platform::Machine& pc) {
+      pc.dos().faultHook = [&created](DosOp op, const std::string& host) {
+        if (op == DosOp::kCreate) created.push_back(host);
+        return FaultResult{};
+      };
+    });
+    ASSERT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.rows[2], std::string("Répertoire : ") + c.shownDir);
+    const std::string dir = drives.root + "/" + c.hostDir;
+    EXPECT_EQ(created, (std::vector<std::string>{dir + "/install.tdx", Floppy(1) + "/install.tdx",
+                                                 Floppy(1) + "/install.exe", dir + "/ARCHIVE.000",
+                                                 Floppy(1) + "/ARCHIVE.000", dir + "/ARCHIVE.001",
+                                                 Floppy(2) + "/ARCHIVE.001"}));
+    EXPECT_FALSE(fs::exists(dir + "/install.tdx"));
+    EXPECT_FALSE(fs::exists(dir + "/ARCHIVE.000"));
+    EXPECT_EQ(drives.ReadFile(FloppyRelative(1, "ARCHIVE.000")) + drives.ReadFile(FloppyRelative(2, "ARCHIVE.001")),
+              content);
+    fs::remove(drives.root + "/" + c.host);
+  }
+}
+
+TEST_F(SplitterTest, TheCopyBufferTakesWhatMemoryThereIs) {
+  struct Case {
+    std::uint32_t freeMemory;
+    std::uint16_t bufferSize;  // 0: the memory report
+  };
+  drives.WriteFile("c/data/ARCHIVE.ZIP", Pattern(5000));
+  for (const Case& c : {Case{0x7FFFFFFF, 65535}, Case{65535, 65535}, Case{30000, 30000}, Case{2048, 2048}, Case{2047, 0}}) {
+    SCOPED_TRACE(c.freeMemory);
+    auto options = Options("");
+    options.freeMemory = c.freeMemory;
+    std::uint16_t bufferSize = 0;
+    auto result = harness::RunInProcess(std::move(options), [&](platform::Machine& pc) {
+      splitter::Splitter tronsek(pc);
+      tronsek.firstArgument = "C:\\DATA\\ARCHIVE.ZIP"_t;
+      tronsek.StartupChecks();
+      bufferSize = static_cast<std::uint16_t>(tronsek.copyBuffer.size());
+      EXPECT_EQ(tronsek.copyBufferSize, c.bufferSize);
+    });
+    EXPECT_EQ(bufferSize, c.bufferSize);
+    if (c.bufferSize == 0) {
+      EXPECT_EQ(result.exitCode, 1);
+      EXPECT_EQ(result.rows[0], "Erreur lors de l'allocation du tampon mémoire de copie :");
+      EXPECT_EQ(result.rows[1], "└> Mémoire insuffisante : 2047 octets libre contre les 2048 nécessaires.");
+    } else {
+      EXPECT_EQ(result.exitCode, -1);
+    }
+  }
 }
 
 TEST_F(SplitterTest, AFloppyWriteFaultIsRetriedOnItsRow) {
