@@ -1,5 +1,6 @@
 #include "platform/terminal.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -26,12 +27,18 @@ constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 
 // What a signal handler needs to give the terminal back: the one piece of process-wide state,
 // since a handler cannot reach the frontend object. All zero at start (no room taken in the
-// program file); `waking` tells that wakeWrite holds the pipe.
+// program file); `waking` tells that wakeWrite holds the pipe. The last frame's final screen is
+// kept ready in two slots (the frontend fills the one not in use, then flips `finalSlot`), since
+// a handler cannot build it: killed, a program still leaves its screen in the normal output.
 struct SignalState {
   volatile sig_atomic_t active = 0;
   volatile sig_atomic_t waking = 0;
+  volatile sig_atomic_t finalSlot = 0;
   int fd = 0;
   int wakeWrite = 0;
+  int finalFd = 0;
+  const char* finalData[2]{};
+  std::size_t finalLength[2]{};
   termios saved{};
   termios raw{};
   struct sigaction previous[4]{};
@@ -62,6 +69,10 @@ void OnFatalSignal(int signalNumber) {
     WriteAll(signalState.fd, kLeaveSequence, sizeof kLeaveSequence - 1);
     tcsetattr(signalState.fd, TCSANOW, &signalState.saved);
     signalState.active = 0;
+    std::atomic_signal_fence(std::memory_order_acquire);
+    int slot = signalState.finalSlot;
+    // A hang-up took the terminal away: nothing to leave on it.
+    if (signalNumber != SIGHUP) WriteAll(signalState.finalFd, signalState.finalData[slot], signalState.finalLength[slot]);
   }
   // The handler was installed with SA_RESETHAND: raised again, the signal ends the process as
   // it would have without us, once this handler returns.
@@ -119,6 +130,8 @@ void TerminalFrontend::Start() {
 
   signalState.fd = fd_;
   signalState.wakeWrite = wakeWrite_;
+  signalState.finalFd = settings_.stdoutIsTerminal ? STDOUT_FILENO : fd_;
+  signalState.finalLength[0] = signalState.finalLength[1] = 0;
   signalState.waking = 1;
   signalState.saved = saved;
   signalState.raw = raw;
@@ -222,6 +235,12 @@ void TerminalFrontend::Draw(const Video& video, std::string_view status) {
   cp437::FromUtf8(status, lastStatus_);
   drawnOnce_ = true;
   Show();
+  int spare = 1 - signalState.finalSlot;
+  finalScreens_[spare] = ColouredFinalScreen(video, settings_.truecolor);
+  signalState.finalData[spare] = finalScreens_[spare].data();
+  signalState.finalLength[spare] = finalScreens_[spare].size();
+  std::atomic_signal_fence(std::memory_order_release);
+  signalState.finalSlot = spare;
 }
 
 KeyPoll TerminalFrontend::NextKey(bool wait, Keystroke& key) {

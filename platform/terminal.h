@@ -48,6 +48,7 @@ class TerminalFrontend final : public Frontend {
   Video lastVideo_;
   std::string lastStatus_;  // cp437
   bool drawnOnce_ = false;
+  std::string finalScreens_[2];  // what a fatal signal leaves in the normal output (see terminal.cpp)
 };
 
 }  // namespace platform
