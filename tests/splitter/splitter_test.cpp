@@ -285,12 +285,20 @@ TEST_F(SplitterTest, AWrongEstimateIsCorrectedOnTheFirstFloppy) {
   std::string keys = KeysForFloppies(3) + Answers({" ", std::string{kF11, kF11, ' '}});
   auto result = Run("C:\\DATA\\ARCHIVE.ZIP", Options(keys));
   ASSERT_EQ(result.exitCode, 0);
-  EXPECT_TRUE(result.Shows("Le nombre de disquette estimé s'est avéré incorrect : recrée"));
-  EXPECT_TRUE(result.Shows("Remplace le script d'installation : terminé"));
-  EXPECT_FALSE(result.Shows("Veuillez réinsérer"));
+  // The banner scrolled the screen by two rows at the end.
+  EXPECT_EQ(result.rows[15], "Crée le fichier 'ARCHIVE.002' : terminé");
+  EXPECT_EQ(result.rows[16], "Le nombre de disquette estimé s'est avéré incorrect : recrée");
+  EXPECT_EQ(result.AttrAt(54, 16), 0x0A);
+  // The reinsertion prompt and the wrong-floppy line are erased; the copy takes the prompt's row.
+  EXPECT_EQ(result.rows[17], "Remplace le script d'installation : terminé");
+  EXPECT_EQ(result.rows[18], "");
+  EXPECT_EQ(result.rows[19], "Tronsek v0.5.1");
   auto screens = testkeys::TraceScreens(tracePath);
-  EXPECT_NE(testkeys::FindScreen(screens, "Veuillez réinsérer la disquette n°1, puis enfoncez une touche."), nullptr);
-  EXPECT_NE(testkeys::FindScreen(screens, "- La première disquette SVP -"), nullptr);
+  std::size_t row = 0;
+  EXPECT_NE(testkeys::FindScreen(screens, "Veuillez réinsérer la disquette n°1, puis enfoncez une touche.", &row), nullptr);
+  EXPECT_EQ(row, 19u);
+  EXPECT_NE(testkeys::FindScreen(screens, "- La première disquette SVP -", &row), nullptr);
+  EXPECT_EQ(row, 20u);
 
   std::string joined;
   for (int n = 1; n <= 3; ++n) {
