@@ -7,6 +7,11 @@ For files of 10 MiB, 100 MiB and 372000000 bytes (256 floppies), in one work fol
      so its slice is smaller on both sides);
   2. the installer, headless from the first floppy, against cat of the slices into the
      destination;
+  1 and 2 also against a baseline that copies the way our programs do: cp and cat copy with
+  copy_file_range inside the kernel, where tronsek and install.exe move every block through their
+  one buffer with one read() and one write(); so the same scripts with dd bs=65535 (the programs'
+  buffer) for the floppy copies, and dd oflag=append per slice for the installer, are shown too,
+  with the time their process starts take alone;
   3. the splitter in a real terminal (tmux, 80x26) against the same run headless: the cost of
      drawing.
 Every side gets one unmeasured warm-up run, then --runs measured runs, interleaved in a rotating
@@ -16,6 +21,8 @@ which gives the peak RSS; wait4() gives the CPU time.
 
 Usage: python3 bench/bench.py [--build DIR] [--work DIR] [--runs N] [--sizes 10M,100M,372000000]
                               [--no-terminal]
+The work folder's path must be a destination the installer accepts: short names (8 characters,
+extension 3) of letters, digits, "." and "~" only.
 Needs python3, coreutils and GNU time; tmux for the terminal comparison. Figures only: nothing
 here fails on a target.
 """
@@ -38,6 +45,7 @@ SOURCE_NAME = "ARCHIVE.ZIP"
 SLICE_STEM = "ARCHIVE"
 INSTALL_NAME = "bench"
 GNU_TIME = "/usr/bin/time"
+DD_BLOCK = 65535          # the programs' copy buffer when memory allows, the dd baseline's block
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SELF = os.path.abspath(__file__)
 
@@ -59,6 +67,16 @@ def label_of(size):
 
 def dos_path(host):
     return "C:" + host.replace("/", "\\")   # C: is the host root
+
+
+def accepted_destination(host):
+    """Whether the installer takes this folder as its destination (short names of . 0-9 A-Z ~)."""
+    for name in host.upper().strip("/").split("/"):
+        stem, dot, extension = name.partition(".")
+        if not name or any(c not in ".0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ~" for c in name) \
+                or len(stem) > 8 or len(extension) > 3 or "." in extension:
+            return False
+    return True
 
 
 def shell_quote(text):
@@ -350,40 +368,56 @@ class Bench:
         self.check_box(plan)
         return result
 
-    def run_splitter_coreutils(self, size, plan):
+    def run_splitter_coreutils(self, size, plan, dd=False):
+        """head/split + floppy copies + rm; the floppy copies by cp, or with dd=True by dd
+        through a buffer of the programs' size."""
+        def copy(source, disk):
+            if not dd:
+                return f"cp {shell_quote(source)} {shell_quote(disk)}"
+            target = os.path.join(disk, os.path.basename(source))
+            return f"dd if={shell_quote(source)} of={shell_quote(target)} bs={DD_BLOCK} status=none"
         folder, _ = self.source(size)
         self.clean_splitter(folder)
-        disks = [shell_quote(os.path.join(self.box, f"disk{n:03d}")) for n in range(1, plan.floppies + 1)]
+        disks = [os.path.join(self.box, f"disk{n:03d}") for n in range(1, plan.floppies + 1)]
         parts = [f"{SLICE_STEM}.{n:03d}" for n in range(plan.floppies)]
         lines = ["set -e",
-                 "mkdir -p " + " ".join(disks),
+                 "mkdir -p " + " ".join(shell_quote(disk) for disk in disks),
                  f"printf '%{SCRIPT_SIZE}s' '' > install.tdx",   # the local installation script
-                 f"cp install.tdx {disks[0]}",
-                 f"cp {shell_quote(os.path.join(self.tools, 'install.exe'))} {disks[0]}",
+                 copy("install.tdx", disks[0]),
+                 copy(os.path.join(self.tools, "install.exe"), disks[0]),
                  # The first slice is what the first floppy has left; every later one a whole floppy.
                  f"{{ head -c {plan.slices[0]} > {parts[0]}; "
                  f"split -b {FLOPPY} -a 3 --numeric-suffixes=1 - {SLICE_STEM}.; }} < {SOURCE_NAME}"]
-        lines += [f"cp {part} {disk}" for part, disk in zip(parts, disks)]
+        lines += [copy(part, disk) for part, disk in zip(parts, disks)]
         lines.append("rm " + " ".join(parts) + " install.tdx")
-        script = os.path.join(self.work, "coreutils-split.sh")
+        script = os.path.join(self.work, "dd-split.sh" if dd else "coreutils-split.sh")
         with open(script, "w") as out:
             out.write("\n".join(lines) + "\n")
         result = run_measured(["bash", script], folder, self.env)
-        self.check(result, "coreutils split")
+        self.check(result, "dd split" if dd else "coreutils split")
         self.check_box(plan)
         return result
 
-    def run_process_starts(self, size, plan):
-        """The coreutils side's process starts alone: the same commands on an empty file."""
+    def run_splitter_dd(self, size, plan):
+        return self.run_splitter_coreutils(size, plan, dd=True)
+
+    def starts(self, lines):
         folder = os.path.join(self.work, "starts")
         remove(folder)
         os.makedirs(folder)
         open(os.path.join(folder, "empty"), "w").close()
-        lines = ["set -e", "mkdir -p d", "printf '' > t", "cp t d", "cp empty d", "head -c 0 < empty > p",
-                 "split -b 1 - q < empty"] + ["cp empty d"] * plan.floppies + ["rm p t"]
         with open(os.path.join(folder, "starts.sh"), "w") as out:
-            out.write("\n".join(lines) + "\n")
+            out.write("\n".join(["set -e", "mkdir -p d"] + lines) + "\n")
         return run_measured(["bash", "starts.sh"], folder, self.env)
+
+    def run_process_starts(self, size, plan, copy="cp empty d"):
+        """The coreutils side's process starts alone: the same commands on an empty file."""
+        return self.starts(["printf '' > t", copy, copy, "head -c 0 < empty > p", "split -b 1 - q < empty"]
+                           + [copy] * plan.floppies + ["rm p t"])
+
+    def run_dd_starts(self, size, plan):
+        """The dd split side's process starts alone."""
+        return self.run_process_starts(size, plan, f"dd if=empty of=d/empty bs={DD_BLOCK} status=none")
 
     # Installer ---------------------------------------------------------------------------------
 
@@ -424,6 +458,27 @@ class Bench:
         self.check(result, "coreutils cat")
         self.check_rebuilt(size)
         return result
+
+    def run_installer_dd(self, size, plan):
+        """The slices appended one by one with dd through a buffer of the programs' size."""
+        self.clean_installer()
+        box = self.reference_box(size)
+        target = shell_quote(os.path.join(self.dest, SOURCE_NAME))
+        lines = ["set -e", f"mkdir {shell_quote(self.dest)}", f": > {target}"]
+        lines += [f"dd if={shell_quote(os.path.join(box, f'disk{n + 1:03d}', f'{SLICE_STEM}.{n:03d}'))} of={target} "
+                  f"bs={DD_BLOCK} oflag=append conv=notrunc status=none" for n in range(plan.floppies)]
+        script = os.path.join(self.work, "dd-join.sh")
+        with open(script, "w") as out:
+            out.write("\n".join(lines) + "\n")
+        result = run_measured(["bash", script], self.work, self.env)
+        self.check(result, "dd join")
+        self.check_rebuilt(size)
+        return result
+
+    def run_installer_dd_starts(self, size, plan):
+        """The dd join side's process starts alone."""
+        return self.starts([": > t"] + [f"dd if=empty of=t bs={DD_BLOCK} oflag=append conv=notrunc status=none"]
+                           * plan.floppies)
 
     def prepare_reference_box(self, size, plan):
         """The installer's floppies: what the splitter made, compared with the source."""
@@ -473,15 +528,26 @@ def mib(kib):
     return f"{kib / 1024:.1f} MiB"
 
 
-def print_table(title, theirs_name, ours_name, target, rows):
+def print_table(title, ours_name, target, rows):
+    """One row per side and size, ours last. rows: (label, ours, [(name, results, kind)]) where
+    kind is "target" (the side the target compares with), "context" (a ratio, no verdict) or
+    "part" (time spent inside the side above it: no ratio)."""
+    width = max(len(name) for _, _, sides in rows for name, _, _ in sides)
+    width = max(width, len(ours_name), 4)
     print(f"\n{title}")
-    print(f"  {'size':>8} | {theirs_name:<28} | {ours_name:<28} | ratio  | target       | peak RSS")
-    for label, theirs, ours in rows:
-        ratio = median_of(ours) / median_of(theirs)
-        verdict = "ok" if ratio <= target else "over"
-        peak = max(r["rss"] for r in ours)
-        print(f"  {label:>8} | {spread(theirs):<28} | {spread(ours):<28} | {ratio:5.2f}x | ≤{target:.2f}x {verdict:<4} | "
-              f"{mib(peak)}")
+    print(f"  {'size':>8} | {'side':<{width}} | {'wall s: median (min-max ±half)':<31} | {ours_name + ' is':<17} | "
+          f"peak RSS")
+    for label, ours, sides in rows:
+        for name, results, kind in sides + [(ours_name, ours, "ours")]:
+            ratio = ""
+            if kind in ("target", "context"):
+                value = median_of(ours) / median_of(results)
+                ratio = f"{value:5.2f}x"
+                if kind == "target":
+                    ratio += f" ≤{target:.2f} " + ("ok" if value <= target else "over")
+            peak = mib(max(r["rss"] for r in results))
+            print(f"  {label:>8} | {name:<{width}} | {spread(results):<31} | {ratio:<17} | {peak}")
+            label = ""
 
 
 def main():
@@ -494,7 +560,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--build", default=os.environ.get("TRONSEK_BUILD_DIR", os.path.join(ROOT, "build")),
                         help="build folder holding tronsek and install.exe (built there when missing)")
-    parser.add_argument("--work", default=os.path.join(os.environ.get("TMPDIR", "/tmp"), "tronsek-bench"),
+    parser.add_argument("--work", default=os.path.join(os.environ.get("TMPDIR", "/tmp"), "tsbench"),
                         help="work folder: the test files (made once and kept), floppy boxes, destination")
     parser.add_argument("--runs", type=int, default=5, help="measured runs of each side, after one warm-up")
     parser.add_argument("--sizes", default="10M,100M,372000000", help="file sizes, comma-separated (K, M, G)")
@@ -510,6 +576,9 @@ def main():
         raise SystemExit(f"{GNU_TIME} is missing (Debian package time)")
     terminal = not args.no_terminal and shutil.which("tmux") is not None
     work = os.path.abspath(args.work)
+    if not accepted_destination(os.path.join(work, "dest")):
+        raise SystemExit(f"{work}: the installer would refuse {dos_path(os.path.join(work, 'dest'))} as its "
+                         f"destination; pick a work folder of short names of letters, digits, '.' and '~'")
     os.makedirs(work, exist_ok=True)
     bench = Bench(build, work, args.runs)
     sizes = [parse_size(s) for s in args.sizes.split(",")]
@@ -524,7 +593,7 @@ def main():
           f"median (min-max ±half the spread)")
     print(f"  programs in {build} (install.exe {bench.installer_size} bytes); work folder {work} ({fs}); "
           f"{os.cpu_count()} CPUs")
-    split_rows, start_rows, install_rows, terminal_rows = [], [], [], []
+    split_rows, install_rows, terminal_rows = [], [], []
     latency = None
     if terminal:
         bench.tmux = Tmux()
@@ -534,37 +603,41 @@ def main():
         for plan in plans:
             size, label = plan.size, label_of(plan.size)
             print(f"  {label}: {plan.floppies} floppies ...", file=sys.stderr, flush=True)
-            sides = [("coreutils", bench.run_splitter_coreutils), ("tronsek", bench.run_splitter_headless),
-                     ("starts", bench.run_process_starts)]
+            sides = [("coreutils", bench.run_splitter_coreutils), ("dd", bench.run_splitter_dd),
+                     ("tronsek", bench.run_splitter_headless), ("starts", bench.run_process_starts),
+                     ("dd starts", bench.run_dd_starts)]
             if terminal:
                 sides.append(("tmux", bench.run_splitter_terminal))
             results = bench.measure(sides, size, plan)
-            split_rows.append((label, results["coreutils"], results["tronsek"]))
-            start_rows.append((label, plan.floppies + 6, results["starts"], results["coreutils"]))
+            starts = plan.floppies + 6
+            split_rows.append((label, results["tronsek"], [
+                ("head/split + cp + rm", results["coreutils"], "target"),
+                (f"  its {starts} process starts", results["starts"], "part"),
+                (f"head/split + dd bs={DD_BLOCK} + rm", results["dd"], "context"),
+                (f"  its {starts} process starts", results["dd starts"], "part")]))
             if terminal:
                 terminal_rows.append((label, plan.floppies + 2, results["tronsek"], results["tmux"]))
             bench.prepare_reference_box(size, plan)
-            results = bench.measure([("cat", bench.run_installer_coreutils),
-                                     ("install.exe", bench.run_installer_headless)], size, plan)
-            install_rows.append((label, results["cat"], results["install.exe"]))
+            results = bench.measure([("cat", bench.run_installer_coreutils), ("dd", bench.run_installer_dd),
+                                     ("install.exe", bench.run_installer_headless),
+                                     ("dd starts", bench.run_installer_dd_starts)], size, plan)
+            install_rows.append((label, results["install.exe"], [
+                ("cat", results["cat"], "target"),
+                (f"dd bs={DD_BLOCK} oflag=append a slice", results["dd"], "context"),
+                (f"  its {plan.floppies} process starts", results["dd starts"], "part")]))
             remove(bench.reference_box(size))
             remove(bench.dest)
     finally:
         if bench.tmux:
             bench.tmux.close()
 
-    print_table("Splitter headless on a floppy box, against head/split + cp + rm", "coreutils", "tronsek", 1.05,
-                split_rows)
-    for label, count, starts, coreutils in start_rows:
-        share = median_of(starts) / median_of(coreutils) * 100
-        print(f"  {label:>8}: the coreutils side starts {count} processes: {median_of(starts):.3f} s of it "
-              f"({share:.0f}%) with empty files")
-    print_table("Installer headless from the first floppy, against cat", "cat", "install.exe", 1.05, install_rows)
-    print("  cat and cp copy between regular files with copy_file_range, in the kernel: one copy of each byte, "
-          "where our programs read and write each block through their buffer")
+    print_table("Splitter headless on a floppy box", "tronsek", 1.05, split_rows)
+    print_table("Installer headless from the first floppy", "install.exe", 1.05, install_rows)
+    print("  cp and cat copy between regular files with copy_file_range, in the kernel: one copy of each byte;\n"
+          f"  dd, like our programs, reads and writes each block through one buffer of {DD_BLOCK} bytes")
     if terminal:
-        print_table("Splitter in tmux 80x26, against the same run headless", "headless", "in tmux", 1.15,
-                    [row[:1] + row[2:] for row in terminal_rows])
+        print_table("Splitter in tmux 80x26, against the same run headless", "in tmux", 1.15,
+                    [(label, shown, [("headless", headless, "target")]) for label, _, headless, shown in terminal_rows])
         print(f"  the terminal runs include the driver's time to see each prompt and answer it: measured in each "
               f"run, plus {latency * 1000:.2f} ms a prompt for the way to the driver and back (on a stand-in "
               f"program); CPU time is the program's alone:")
@@ -574,7 +647,7 @@ def main():
             print(f"  {label:>8}: {prompts} prompts, the driver's share {share:.3f} s; wall without it {without:.3f} s "
                   f"({without / median_of(headless):.2f}x); CPU {median_of(shown, 'cpu'):.3f} s against "
                   f"{median_of(headless, 'cpu'):.3f} s headless ({median_of(shown, 'cpu') / median_of(headless, 'cpu'):.2f}x)")
-    ours = [r["rss"] for rows in (split_rows, install_rows) for row in rows for r in row[2]]
+    ours = [r["rss"] for rows in (split_rows, install_rows) for row in rows for r in row[1]]
     ours += [r["rss"] for row in terminal_rows for r in row[3]]
     print(f"\nPeak RSS of tronsek and install.exe over every run and size: {mib(min(ours))} to {mib(max(ours))} "
           f"(target: the same for every size, under 8 MiB)")
