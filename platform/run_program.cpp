@@ -6,9 +6,11 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <string_view>
 
 #include <unistd.h>
 
+#include "platform/cp437.h"
 #include "platform/headless.h"
 #include "platform/machine.h"
 #include "platform/renderer.h"
@@ -42,6 +44,22 @@ std::string WorkingDirectory() {
     if (errno != ERANGE || buffer.size() > (1u << 20)) return {};
     buffer.resize(buffer.size() * 2);
   }
+}
+
+// The argument as the terminal can show it: bytes that are not UTF-8 written as \xNN.
+std::string Printable(std::string_view text) {
+  std::string out;
+  for (std::size_t used = 0; !text.empty(); text.remove_prefix(used)) {
+    auto byte = static_cast<unsigned char>(text.front());
+    if (cp437::DecodeOne(text, used) < 0 && used == 1 && byte >= 0x80) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      out += escaped;
+    } else {
+      out.append(text.substr(0, used));
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -82,7 +100,11 @@ int RunProgram(int argc, char** argv, const std::function<void(Machine&, const s
   }
   std::string argument;
   if (argc > 1 && !machine.dos().ArgumentToDos(argv[1], argument)) {
-    WriteText(STDERR_FILENO, name + ": nom impossible à écrire en page de codes 437 : " + argv[1] + "\n");
+    // Either a character that code page 437 lacks, or an absolute path on no mapped drive.
+    std::string converted;
+    bool nameFits = cp437::FromUtf8(argv[1], converted);
+    WriteText(STDERR_FILENO, name + (nameFits ? ": aucun lecteur ne contient ce chemin (TRONSEK_DRIVE_<lettre>) : "
+                                              : ": nom impossible à écrire en page de codes 437 : ") + Printable(argv[1]) + "\n");
     return 1;
   }
   try {
