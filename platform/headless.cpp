@@ -15,7 +15,9 @@ KeyPoll HeadlessFrontend::NextKey(bool wait, Keystroke& key) {
     }
     auto byte = static_cast<std::uint8_t>(lookahead_);
     lookahead_ = ByteSource::kNothing;
-    key = byte >= 0x80 ? Keystroke{0, static_cast<std::uint8_t>(byte - 0x80)} : Keystroke{byte, 0};
+    // F11 and F12 have scan codes of 85h and 86h already: their bytes are those scan codes.
+    auto scan = static_cast<std::uint8_t>(byte == 0x85 || byte == 0x86 ? byte : byte - 0x80);
+    key = byte >= 0x80 ? Keystroke{0, scan} : Keystroke{byte, 0};
     return KeyPoll::kKey;
   }
 }

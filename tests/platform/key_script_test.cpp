@@ -29,6 +29,21 @@ TEST(KeyScript, PauseByteHoldsKeysBackUntilTheNextWait) {
   EXPECT_EQ(seen, (std::vector<int>{'a', 0, 0, 0, 'b', 0, 0x3B}));
 }
 
+TEST(KeyScript, F11AndF12ReachTheProgramWithoutABox) {
+  harness::TempDrives drives;
+  platform::MachineOptions options = drives.Options("\x85\x86");
+  options.dos.environment.erase("TRONSEK_FLOPPIES");
+  options.dos.environment["TRONSEK_DRIVE_A"] = options.dos.environment["TRONSEK_DRIVE_C"];
+  std::vector<int> scans;
+  auto result = harness::RunInProcess(std::move(options), [&](Machine& pc) {
+    ASSERT_EQ(pc.dos().box(), nullptr);
+    for (int i = 0; i < 2; ++i) scans.push_back(pc.ReadKey().scan);
+    pc.Exit(0);
+  });
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(scans, (std::vector<int>{0x85, 0x86}));
+}
+
 TEST(KeyScript, EndOfKeysWhilePollingIsNotAnEnd) {
   harness::TempDrives drives;
   auto result = harness::RunInProcess(drives.Options(""), [](Machine& pc) {
