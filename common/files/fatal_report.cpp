@@ -71,6 +71,10 @@ void Files::FatalReport(const ShortString& action, const ShortString& message) {
   pc_.Exit(fatalExitCode);
 }
 
+void Files::FatalReport(StoredText action, StoredText message) { FatalReport(ShortString(action), ShortString(message)); }
+
+void Files::FatalReport(StoredText action, const ShortString& message) { FatalReport(ShortString(action), message); }
+
 void Files::FatalReportWithDetail(const ShortString& action, const ShortString& message, const ShortString& detail) {
   DrawReportHeading(console_, action, message);
   console_.CurrentColor = kDetailColor;

@@ -44,11 +44,15 @@ class Files {
   std::uint8_t OpenExisting(File& file, std::uint8_t mode, ShortString& name, const ShortString& defaultExtension);
   std::uint8_t CreateForWriting(File& file, const ShortString& name);
   bool FileExists(const ShortString& name);
+  bool FileExists(StoredText name);
   std::int32_t FileSizeOf(const ShortString& name);
 
   void CheckIo(std::uint8_t ioResult, const ShortString& action, const ShortString& fileName);
   void CheckIoInline(std::uint8_t ioResult, const ShortString& fileName, const ShortString& action);
   [[noreturn]] void FatalReport(const ShortString& action, const ShortString& message);
+  // The same for stored texts ("…"_k): the call passes pointers, and the texts are built here.
+  [[noreturn]] void FatalReport(StoredText action, StoredText message);
+  [[noreturn]] void FatalReport(StoredText action, const ShortString& message);
   [[noreturn]] void FatalReportWithDetail(const ShortString& action, const ShortString& message, const ShortString& detail);
 
   // The immediate stop: "Runtime error N at <location>." on the standard output, exit code N,

@@ -45,6 +45,8 @@ bool Files::FileExists(const ShortString& name) {
   return lastIoResult == 0;
 }
 
+bool Files::FileExists(StoredText name) { return FileExists(ShortString(name)); }
+
 std::int32_t Files::FileSizeOf(const ShortString& name) {
   openMode = platform::kReadOnly;
   platform::Handle handle = platform::kNoHandle;
