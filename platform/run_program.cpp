@@ -31,6 +31,16 @@ void WriteText(int fd, const std::string& text) {
   }
 }
 
+// "<program>: <what><detail>" and a line feed on the standard error, in one write.
+void Complain(const std::string& name, std::string_view what, std::string_view detail) {
+  std::string line = name;
+  line += ": ";
+  line += what;
+  line += detail;
+  line += '\n';
+  WriteText(STDERR_FILENO, line);
+}
+
 std::string ProgramName(int argc, char** argv) {
   if (argc < 1 || argv[0] == nullptr) return "tronsek";
   const char* slash = std::strrchr(argv[0], '/');
@@ -95,7 +105,7 @@ int RunProgram(int argc, char** argv, const std::function<void(Machine&, const s
 
   Machine machine(std::move(options));
   if (!machine.dos().setupError().empty()) {
-    WriteText(STDERR_FILENO, name + ": " + machine.dos().setupError() + "\n");
+    Complain(name, machine.dos().setupError(), {});
     return 1;
   }
   std::string argument;
@@ -103,8 +113,10 @@ int RunProgram(int argc, char** argv, const std::function<void(Machine&, const s
     // Either a character that code page 437 lacks, or an absolute path on no mapped drive.
     std::string converted;
     bool nameFits = cp437::FromUtf8(argv[1], converted);
-    WriteText(STDERR_FILENO, name + (nameFits ? ": aucun lecteur ne contient ce chemin (TRONSEK_DRIVE_<lettre>) : "
-                                              : ": nom impossible à écrire en page de codes 437 : ") + Printable(argv[1]) + "\n");
+    Complain(name,
+             nameFits ? "aucun lecteur ne contient ce chemin (TRONSEK_DRIVE_<lettre>) : "
+                      : "nom impossible à écrire en page de codes 437 : ",
+             Printable(argv[1]));
     return 1;
   }
   try {
@@ -117,7 +129,7 @@ int RunProgram(int argc, char** argv, const std::function<void(Machine&, const s
       machine.Exit(1);
     } catch (const ProgramExit&) {
     }
-    WriteText(STDERR_FILENO, name + ": erreur interne : " + failure.what() + "\n");
+    Complain(name, "erreur interne : ", failure.what());
     return 1;
   }
 }
