@@ -160,4 +160,6 @@ std::string ChangesOutside(const std::string& changes, const std::vector<std::st
   return kept;
 }
 
+bool InstallerFitsAFloppy() { return FileSize(INSTALL_BIN) <= 98304; }
+
 }  // namespace e2e

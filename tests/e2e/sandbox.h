@@ -50,6 +50,14 @@ void WriteHostFile(const std::string& path, const std::string& bytes);
 std::string PatternBytes(std::size_t size, unsigned seed);
 std::size_t FileSize(const std::string& path);
 
+// Whether the built install.exe fits on a first floppy beside the script, as the programs need:
+// the sanitizer builds make it far bigger, and the runs that cut with it cannot pass there.
+bool InstallerFitsAFloppy();
+#define E2E_SKIP_UNLESS_INSTALLER_FITS()                                                  \
+  if (!e2e::InstallerFitsAFloppy())                                                       \
+  GTEST_SKIP() << "install.exe of this build (" << e2e::FileSize(INSTALL_BIN)             \
+               << " bytes) does not fit on a floppy; the size build runs this test"
+
 // Every entry under `folder`, relative: "d" for a folder, "f <size>" for a file, "l" for a link.
 using Listing = std::map<std::string, std::string>;
 Listing ListTree(const std::string& folder);

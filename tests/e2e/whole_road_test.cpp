@@ -38,6 +38,7 @@ void ExpectTotalLineColours(const StyledScreen& screen) {
 }
 
 TEST(WholeRoad, ThreeMegabytesCutStoppedResumedAndRebuiltInATerminal) {
+  E2E_SKIP_UNLESS_INSTALLER_FITS();
   if (!TmuxPane::Available()) GTEST_SKIP() << "tmux is not installed: the terminal road needs it";
   Sandbox sandbox;
   const std::string source = PatternBytes(kSourceSize, 1);
