@@ -16,7 +16,7 @@ TEST(TerminatedInTerminal, LeavesTheLastScreenInTheNormalOutput) {
   if (!TmuxPane::Available()) GTEST_SKIP() << "tmux is not installed";
   Sandbox sandbox;
   const std::string sourcePath = sandbox.data + "/big.bin";
-  WriteHostFile(sourcePath, PatternBytes(100000, 3));
+  WriteHostFile(sourcePath, PatternBytes(2000000, 3));
 
   TmuxPane pane(sandbox.scratch, sandbox.driveC, sandbox.Environment());
   ASSERT_TRUE(pane.started()) << "tmux did not start a shell";
