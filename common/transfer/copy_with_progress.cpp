@@ -100,17 +100,15 @@ class Copier {
   void CopyBlocks() {
     rates_ = Rates{};
     blockSize_ = variant_.bufferSize;
-    // The source position is asked once a block: the quit prompt between two asks moves no file.
-    std::int32_t position = files_.FilePos(source_);
     for (;;) {
+      std::int32_t position = files_.FilePos(source_);
       if (size_ - position < blockSize_) blockSize_ = size_ - position;
       DrawProgress(position);
       MoveBlock(Transfer::kRead, position);
       MoveBlock(Transfer::kWrite, files_.FilePos(destination_));
-      position = files_.FilePos(source_);
-      ShowEstimate(size_ - position);
+      ShowEstimate(size_ - files_.FilePos(source_));
       if (!variant_.installer && con_.KeyAvailable()) QuitPrompt();
-      if (position == size_) break;
+      if (files_.FilePos(source_) == size_) break;
     }
   }
 
