@@ -113,6 +113,8 @@ struct OpenFile {
   std::uint8_t access = kReadOnly;  // 0 read, 1 write, 2 both
   int floppy = 0;                   // the box floppy the file lies on, 0 when not on the box
   bool removable = false;           // on A: or B:, whose medium can go while the file is open
+  dev_t device = 0;                 // what the file is, noted at opening (removable files only)
+  ino_t inode = 0;
 };
 
 // A DOS path resolved to the host.
@@ -211,6 +213,12 @@ struct Dos::Impl {
   }
 
   Handle AddFile(OpenFile file) {
+    // Noted once: the open file stays the same file, so each transfer need only look at the path.
+    struct stat st {};
+    if (file.removable && ::fstat(file.fd, &st) == 0) {
+      file.device = st.st_dev;
+      file.inode = st.st_ino;
+    }
     Handle handle = kFirstHandle;
     while (files.count(handle) != 0) ++handle;
     files.emplace(handle, std::move(file));
@@ -229,9 +237,8 @@ struct Dos::Impl {
   bool Swapped(const OpenFile& file) const {
     if (file.floppy != 0 && box != nullptr && box->current() != file.floppy) return true;
     if (!file.removable) return false;
-    struct stat there {}, open {};
-    return ::stat(file.hostPath.c_str(), &there) != 0 || ::fstat(file.fd, &open) != 0 || there.st_dev != open.st_dev ||
-           there.st_ino != open.st_ino;
+    struct stat there {};
+    return ::stat(file.hostPath.c_str(), &there) != 0 || there.st_dev != file.device || there.st_ino != file.inode;
   }
 
   // The drive letter and host folder that hold a canonical or tidied absolute host path.

@@ -100,15 +100,17 @@ class Copier {
   void CopyBlocks() {
     rates_ = Rates{};
     blockSize_ = variant_.bufferSize;
+    // The source position is asked once a block: the quit prompt between two asks moves no file.
+    std::int32_t position = files_.FilePos(source_);
     for (;;) {
-      std::int32_t position = files_.FilePos(source_);
       if (size_ - position < blockSize_) blockSize_ = size_ - position;
       DrawProgress(position);
       MoveBlock(Transfer::kRead, position);
       MoveBlock(Transfer::kWrite, files_.FilePos(destination_));
-      ShowEstimate(size_ - files_.FilePos(source_));
+      position = files_.FilePos(source_);
+      ShowEstimate(size_ - position);
       if (!variant_.installer && con_.KeyAvailable()) QuitPrompt();
-      if (files_.FilePos(source_) == size_) break;
+      if (position == size_) break;
     }
   }
 
