@@ -1,29 +1,11 @@
 // Start-up, clean-up and the exit banner of the installer.
 #include "installer/installer.h"
 
-#include <string>
 
+#include "common/console/banner.h"
 #include "installer/names.h"
-#include "platform/cp437.h"
 
 namespace installer {
-
-namespace {
-
-// The banner's build settings are UTF-8; the screen shows cp437. A character that the code page
-// lacks is shown as '?'.
-ShortString BuildSetting(std::string_view utf8) {
-  ShortString out;
-  while (!utf8.empty()) {
-    std::size_t used = 0;
-    int code = platform::cp437::DecodeOne(utf8, used);
-    out.Append(static_cast<std::uint8_t>(code < 0 ? '?' : code));
-    utf8.remove_prefix(used == 0 ? 1 : used);
-  }
-  return out;
-}
-
-}  // namespace
 
 Installer::Installer(platform::Machine& machine) : pc(machine), console(machine), files(machine, console) {
   console.CurrentColor = 0x07;
@@ -68,15 +50,7 @@ void Installer::InstallerCleanup() {
 
 void Installer::InstallerExitBanner() {
   InstallerCleanup();
-  console.WriteColored("Rassemblix"_k, 0x1F);
-  console.WriteColored(" v"_k, 0x17);
-  console.WriteLineColored("0.5.5"_k, 0x1E);
-  console.WriteText("Créateur: "_k);
-  console.WriteLineColored(BuildSetting(TRONSEK_AUTHOR), 0x0A);
-  console.WriteText("Email   : "_k);
-  console.WriteLineColored(BuildSetting(TRONSEK_EMAIL), 0x0A);
-  console.WriteText("Sources : "_k);
-  console.WriteLineColored(BuildSetting(TRONSEK_SOURCES), 0x0A);
+  console::WriteBanner(console, "Rassemblix"_k, "0.5.5"_k);
   pc.Exit(0);
 }
 

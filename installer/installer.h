@@ -83,6 +83,7 @@ struct Installer {
   void CheckDiskCount(std::uint16_t firstDisk);
   void EraseNamed(const ShortString& name);
   void WaitForFloppy();
+  void AskForFloppyHolding(std::int32_t number, const ShortString& file);
   void RetryTransfer(bool reading, std::uint8_t ioResult);
   void ConfirmQuit();
   std::uint8_t TransferBlock(bool reading);

@@ -195,12 +195,20 @@ void Installer::ConfirmQuit() {
 void Installer::WaitForFloppy() {
   console.SetCursorPos(0, messageRow);
   console.SaveScreen();
+  AskForFloppyHolding(diskIndex + 1, sliceName);
+  console.RestoreScreen();
+}
+
+// The prompt for a floppy, at the cursor, until `file` is found on it. Escape gives up: on the
+// first floppy nothing has been joined yet, later the resume dialog is offered.
+void Installer::AskForFloppyHolding(std::int32_t number, const ShortString& file) {
   console.WriteColored("Insérez le disquette numéro "_k, 0x2F);
-  console.WriteNumberColored(diskIndex + 1, 0x2E);
+  console.WriteNumberColored(number, 0x2E);
   console.WriteLineColored(", puis pressez une touche, SVP."_k, 0x2F);
   bool found = false;
   do {
-    if (console::UpperKey(console.ReadKey()) == console::key::kEscape) {
+    lastKey = console::UpperKey(console.ReadKey());
+    if (lastKey == console::key::kEscape) {
       if (diskIndex == 0) {
         console.ClearScreen();
       } else {
@@ -209,14 +217,13 @@ void Installer::WaitForFloppy() {
       InstallerExitBanner();
     }
     console.WriteColored("- Lit la disquette - "_k, 0x0D);
-    found = files.FileExists(sliceName);
+    found = files.FileExists(file);
     console.WaitRetrace();
     console.WaitRetrace();
     console.SetCursorColumn(0);
     console.FillChars(21, ' ');
     console.SetCursorColumn(0);
   } while (!found);
-  console.RestoreScreen();
 }
 
 }  // namespace installer

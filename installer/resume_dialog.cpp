@@ -85,30 +85,7 @@ void Installer::OfferResumeLater(bool sliceOpen) {
 // floppy only, so that is the one asked for.
 void Installer::FetchInstallerFile() {
   const ShortString source = startDirectory + "install.exe"_k;
-  if (!files.FileExists(source)) {
-    console.WriteColored("Insérez le disquette numéro "_k, 0x2F);
-    console.WriteNumberColored(1, 0x2E);
-    console.WriteLineColored(", puis pressez une touche, SVP."_k, 0x2F);
-    bool found = false;
-    do {
-      lastKey = console::UpperKey(console.ReadKey());
-      if (lastKey == console::key::kEscape) {
-        if (diskIndex == 0) {
-          console.ClearScreen();
-        } else {
-          OfferResumeLater(false);
-        }
-        InstallerExitBanner();
-      }
-      console.WriteColored("- Lit la disquette - "_k, 0x0D);
-      found = files.FileExists(source);
-      console.WaitRetrace();
-      console.WaitRetrace();
-      console.SetCursorColumn(0);
-      console.FillChars(21, ' ');
-      console.SetCursorColumn(0);
-    } while (!found);
-  }
+  if (!files.FileExists(source)) AskForFloppyHolding(1, source);
   console.WriteText("Copie le programme d'installation : "_k);
   transfer::CopyVariant variant;
   variant.installer = true;

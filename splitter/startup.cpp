@@ -1,21 +1,12 @@
 // Start-up checks, clean-up and the exit banner.
-#include <string>
 
+#include "common/console/banner.h"
 #include "common/files/paths.h"
-#include "platform/cp437.h"
 #include "splitter/splitter.h"
 
 namespace splitter {
 
 namespace {
-
-// The banner's build settings are UTF-8; the screen shows cp437. A character the code page
-// lacks ends the text there.
-ShortString BuildSetting(const char* utf8) {
-  std::string cp437;
-  platform::cp437::FromUtf8(utf8, cp437);
-  return ShortString(cp437);
-}
 
 void DrawNamePrompt(console::Console& con) {
   con.WriteLineColored("Veuillez entrer le nom du fichier à découper (répertoire + nom + extension) :"_k, 0x1F);
@@ -109,15 +100,7 @@ void Splitter::SplitterExitBanner(bool clearFirst) {
   } else {
     console.WriteLine(ShortString());
   }
-  console.WriteColored("Tronsek"_k, 0x1F);
-  console.WriteColored(" v"_k, 0x17);
-  console.WriteLineColored("0.5.1"_k, 0x1E);
-  console.WriteText("Créateur: "_k);
-  console.WriteLineColored(BuildSetting(TRONSEK_AUTHOR), 0x0A);
-  console.WriteText("Email   : "_k);
-  console.WriteLineColored(BuildSetting(TRONSEK_EMAIL), 0x0A);
-  console.WriteText("Sources : "_k);
-  console.WriteLineColored(BuildSetting(TRONSEK_SOURCES), 0x0A);
+  console::WriteBanner(console, "Tronsek"_k, "0.5.1"_k);
   console.NewLine();
   pc.Exit(0);
 }
