@@ -23,22 +23,15 @@ void Splitter::FinishScript() {
     files::WriteInstallScript(files, script);
     console.WriteLineColored("recrée"_k, 0x0A);
 
-    console.WriteColored("Veuillez réinsérer la disquette n°"_k, 0x2F);
-    console.WriteNumberColored(1, 0x2E);
-    console.WriteLineColored(", puis enfoncez une touche."_k, 0x2F);
-    if (console.ReadKey() == console::key::kEscape) SplitterExitBanner(false);
+    AskForFloppy("Veuillez réinsérer la disquette n°"_k, 1);
     // Any floppy that holds a script is taken as the first one.
     while (!files.FileExists("A:\\install.tdx"_k)) {
       console.WriteColored("- La première disquette SVP -"_k, 0x0D);
       std::uint8_t key = console.ReadKey();
-      console.SetCursorColumn(0);
-      console.FillChars(80, ' ');
-      console.SetCursorRow(static_cast<std::uint8_t>(console.cursorRow() - 1));
+      EraseCurrentLine();
       if (key == console::key::kEscape) SplitterExitBanner(false);
     }
-    console.SetCursorPos(0, static_cast<std::uint8_t>(console.cursorRow() - 1));
-    console.FillChars(80, ' ');
-    console.SetCursorRow(static_cast<std::uint8_t>(console.cursorRow() - 1));
+    ErasePreviousLine();
     console.WriteText("Remplace le script d'installation : "_k);
     Copy("install.tdx"_k, "A:\\install.tdx"_k);
   }

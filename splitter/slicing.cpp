@@ -76,10 +76,7 @@ void Splitter::FillFloppies() {
     if (diskIndex >= kMaxFloppies) {
       files.FatalReport("la découpe du fichier"_k, "Plus de 999 disquettes nécessaires"_k);
     }
-    console.WriteColored("Veuillez insérer la disquette n°"_k, 0x2F);
-    console.WriteNumberColored(diskIndex + 1, 0x2E);
-    console.WriteLineColored(", puis enfoncez une touche."_k, 0x2F);
-    if (console.ReadKey() == console::key::kEscape) SplitterExitBanner(false);
+    AskForFloppy("Veuillez insérer la disquette n°"_k, diskIndex + 1);
 
     bool first = diskIndex == 0;
     std::int32_t limit = first ? kFirstFloppyMinFree : kOtherFloppyMinFree;
@@ -89,14 +86,10 @@ void Splitter::FillFloppies() {
       console.WriteNumberColored(limit, 0x0E);
       console.WriteText(" octets libres."_k);
       std::uint8_t key = console.ReadKey();
-      console.SetCursorColumn(0);
-      console.FillChars(80, ' ');
-      console.SetCursorRow(static_cast<std::uint8_t>(console.cursorRow() - 1));
+      EraseCurrentLine();
       if (key == console::key::kEscape) SplitterExitBanner(false);
     }
-    console.SetCursorPos(0, static_cast<std::uint8_t>(console.cursorRow() - 1));
-    console.FillChars(80, ' ');
-    console.SetCursorRow(static_cast<std::uint8_t>(console.cursorRow() - 1));
+    ErasePreviousLine();
 
     if (first) PrepareFirstFloppy();
 

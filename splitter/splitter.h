@@ -62,6 +62,13 @@ struct Splitter {
 
   // CopyWithProgress with the splitter's buffer, I/O check and banner.
   void Copy(const ShortString& source, const ShortString& destination);
+
+  // "<text>n°<number>, puis enfoncez une touche." and the key; Escape ends with the banner.
+  void AskForFloppy(const ShortString& text, std::int32_t number);
+  // An answered line is blanked and the cursor goes back to its start: the line the cursor is on
+  // (after a key at its end), or the one above it (after a line that ended).
+  void EraseCurrentLine();
+  void ErasePreviousLine();
 };
 
 // The whole run of the splitter on one machine; ends through Machine::Exit.
