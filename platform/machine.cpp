@@ -17,6 +17,10 @@ namespace platform {
 namespace {
 
 constexpr std::uint64_t kFrameMicros = 1000000 / 30;  // drawing while the program runs: 30 a second
+// A copy loop asks for a key after every block; on a terminal each question is a system call, so
+// it is put to the terminal at most this often. A key is still seen within a couple of
+// milliseconds, far below what a person notices.
+constexpr std::uint64_t kKeyPollMicros = 2000;
 constexpr std::uint8_t kF11 = 0x85, kF12 = 0x86;      // key codes (scan code with bit 7 set)
 
 std::uint8_t KeyCodeOf(Keystroke key) {
@@ -54,6 +58,8 @@ struct Machine::Impl {
   std::uint64_t frames = 0;
   bool drawnOnce = false;
   std::uint64_t lastFrameMicros = 0;
+  bool polledOnce = false;
+  std::uint64_t lastPollMicros = 0;
   std::array<std::uint8_t, Video::kScreenBytes> lastMemory{};
   std::uint16_t lastCursorLocation = 0;
   std::uint8_t lastStartLine = 0, lastEndLine = 0;
@@ -117,6 +123,12 @@ Machine::~Machine() = default;
 bool Machine::KeyAvailable() {
   Present(false);
   if (impl_->hasWaiting) return true;
+  if (impl_->frontend->Shows()) {
+    std::uint64_t now = impl_->frontend->NowMicros();
+    if (impl_->polledOnce && now - impl_->lastPollMicros < kKeyPollMicros) return false;
+    impl_->polledOnce = true;
+    impl_->lastPollMicros = now;
+  }
   if (Impl::Pull(*this, false, impl_->waiting) != KeyPoll::kKey) return false;
   impl_->hasWaiting = true;
   return true;

@@ -207,11 +207,33 @@ TEST(MachineExit, TraceAndFinalScreen) {
 // A frontend that is seen live, as a terminal is, but draws nowhere.
 class ShownFrontend final : public platform::Frontend {
  public:
-  platform::KeyPoll NextKey(bool, platform::Keystroke&) override { return platform::KeyPoll::kEnd; }
+  platform::KeyPoll NextKey(bool, platform::Keystroke&) override {
+    ++polls;
+    return platform::KeyPoll::kEnd;
+  }
   void Draw(const platform::Video&, std::string_view) override { ++draws; }
   void Finish(const platform::Video&) override {}
+  std::uint64_t NowMicros() override { return fakeMicros != 0 ? fakeMicros : Frontend::NowMicros(); }
   int draws = 0;
+  int polls = 0;
+  std::uint64_t fakeMicros = 0;
 };
+
+// A copy loop asks for a key after every block: a seen terminal is asked at most every 2 ms.
+TEST(MachineKeys, ASeenTerminalIsPolledAtMostEveryTwoMilliseconds) {
+  harness::TempDrives drives;
+  auto options = drives.Options();
+  auto shown = std::make_unique<ShownFrontend>();
+  ShownFrontend* frontend = shown.get();
+  frontend->fakeMicros = 1000000;
+  options.frontend = std::move(shown);
+  Machine pc(std::move(options));
+  for (int i = 0; i < 1000; ++i) EXPECT_FALSE(pc.KeyAvailable());
+  EXPECT_EQ(frontend->polls, 1);
+  frontend->fakeMicros += 2000;
+  EXPECT_FALSE(pc.KeyAvailable());
+  EXPECT_EQ(frontend->polls, 2);
+}
 
 TEST(MachineTime, TicksAndRetrace) {
   harness::TempDrives drives;
