@@ -62,7 +62,9 @@ void Installer::JoinSlices() {
       if (sliceSize - sliceOffset < copyBufferSize) blockSize = sliceSize - sliceOffset;
       DrawTotalProgress();
       DrawSliceProgress(false);
-      blockTargetStart = files.FilePos(targetFile);
+      // The target held fileSize - remainingBytes bytes when the join began (0, or the resumed
+      // length) and has grown by every block since: its position without asking the file.
+      blockTargetStart = script.fileSize - remainingBytes;
 
       std::uint32_t t0 = pc.Ticks();
       std::uint8_t result = TransferBlock(true);

@@ -100,14 +100,16 @@ class Copier {
   void CopyBlocks() {
     rates_ = Rates{};
     blockSize_ = variant_.bufferSize;
-    // The source position is asked once a block: the quit prompt between two asks moves no file.
-    std::int32_t position = files_.FilePos(source_);
+    // Both files were just opened at their start and every block is moved whole (a retry starts
+    // it again from its beginning), so the two positions are the bytes copied so far: no file
+    // needs to be asked for it.
+    std::int32_t position = 0;
     for (;;) {
       if (size_ - position < blockSize_) blockSize_ = size_ - position;
       DrawProgress(position);
       MoveBlock(Transfer::kRead, position);
-      MoveBlock(Transfer::kWrite, files_.FilePos(destination_));
-      position = files_.FilePos(source_);
+      MoveBlock(Transfer::kWrite, position);
+      position += blockSize_;
       ShowEstimate(size_ - position);
       if (!variant_.installer && con_.KeyAvailable()) QuitPrompt();
       if (position == size_) break;
