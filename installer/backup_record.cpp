@@ -70,7 +70,10 @@ void Installer::TryResume() {
   }
   ShortString name = script.fileName;
   files.OpenExisting(targetFile, 2, name, ShortString());
-  if (files.FileSize(targetFile) != backup.targetOffset) {
+  // A record whose offset lies outside the whole file cannot describe a part of it; it is
+  // treated like a file of another length, so no later sum of sizes can overflow.
+  if (files.FileSize(targetFile) != backup.targetOffset || backup.targetOffset < 0 ||
+      backup.targetOffset > script.fileSize) {
     console.WriteLineColored("Taille incorrecte"_k, 0x0C);
     resumeMode = false;
     return;

@@ -81,6 +81,7 @@ struct Installer {
  private:
   void CheckFileNameOfScript();
   void CheckDiskCount(std::uint16_t firstDisk);
+  void CheckFileSize();
   void EraseNamed(const ShortString& name);
   void WaitForFloppy();
   void AskForFloppyHolding(std::int32_t number, const ShortString& file);

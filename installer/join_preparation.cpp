@@ -13,6 +13,8 @@ constexpr std::uint32_t kSmallestBuffer = 2048;
 void Installer::PrepareJoin() {
   console.WriteLineColored("[ Installation ]"_k, 0x3F);
   console.HideCursor();
+  // Before anything is deleted or created.
+  CheckFileSize();
 
   if (resumeMode) {
     TryResume();
@@ -74,6 +76,13 @@ void Installer::PrepareJoin() {
 void Installer::CheckDiskCount(std::uint16_t firstDisk) {
   if (script.diskCount == 0 || script.diskCount <= firstDisk) {
     files.FatalReport("la préparation de l'installation"_k, "Nombre de disquettes incorrect"_k);
+  }
+}
+
+// A negative size describes no file; the progress and the remaining bytes are counted from it.
+void Installer::CheckFileSize() {
+  if (script.fileSize < 0) {
+    files.FatalReport("la préparation de l'installation"_k, "Taille du fichier incorrecte"_k);
   }
 }
 

@@ -176,6 +176,22 @@ TEST_F(InstallerTest, ResumeWithADestinationFileOfAnotherLengthStartsAgain) {
   EXPECT_NE(run.traced[0].find("Crée le fichier 'ARCHIVE.ZIP' : OK"), std::string::npos);
 }
 
+// The file has the recorded length, but the record puts it beyond the whole file: such a record
+// describes no part of it, and counting the bytes left from it would go wrong.
+TEST_F(InstallerTest, ResumeFromAnOffsetBeyondTheFileSizeStartsAgain) {
+  MakeSet({10000, 20000});
+  ASSERT_EQ(RunInstaller(Options(kToDest + kEscape + "O"), 1).result.exitCode, 0);
+  installer::InstallBackup record = Record();
+  ASSERT_EQ(record.targetOffset, 10000);
+  record.fileSize = 9999;
+  drives.WriteFile("c/DEST/crash.crh", Bytes(record.Serialize()));
+
+  Outcome run = RunInstaller(Options("", Dest()), 1);
+  ASSERT_FALSE(run.traced.empty());
+  EXPECT_NE(run.traced[0].find("Tente de continuer l'installation stoppée : Taille incorrecte"), std::string::npos);
+  EXPECT_NE(run.traced[0].find("Efface le fichier installé partiellement : supprimé"), std::string::npos);
+}
+
 TEST_F(InstallerTest, ResumeOffsetBeyondTheSliceIsReported) {
   MakeSet({10000, 20000});
   ASSERT_EQ(RunInstaller(Options(kToDest + kEscape + "O"), 1).result.exitCode, 0);

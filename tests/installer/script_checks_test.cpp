@@ -48,21 +48,24 @@ TEST_F(InstallerTest, WrongScriptsEndWithTheFatalReport) {
 TEST_F(InstallerTest, DataTheJoinCannotUseAreRefused) {
   struct Case {
     const char* name;
+    std::int32_t fileSize;
     std::uint16_t diskCount;
     std::uint32_t freeMemory;
     const char* action;
     const char* message;
   };
   const Case kCases[] = {
-      {"no floppy", 0, 0x7FFFFFFF, "la préparation de l'installation", "Nombre de disquettes incorrect"},
-      {"too little memory", 2, 1000, "l'allocation du tampon mémoire de copie",
+      {"no floppy", 30000, 0, 0x7FFFFFFF, "la préparation de l'installation", "Nombre de disquettes incorrect"},
+      // Counting the bytes left down from it would overflow after the first block.
+      {"negative size", -2147483647, 2, 0x7FFFFFFF, "la préparation de l'installation", "Taille du fichier incorrecte"},
+      {"too little memory", 30000, 2, 1000, "l'allocation du tampon mémoire de copie",
        "Mémoire insuffisante : 1000 octets libre contre les 2048 nécessaires"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove_all(Dest());
     MakeSet({10000, 20000});
-    WriteScript(Script("ARCHIVE.ZIP", 30000, c.diskCount));
+    WriteScript(Script("ARCHIVE.ZIP", c.fileSize, c.diskCount));
     auto options = Options("C:\\DEST\r");
     options.freeMemory = c.freeMemory;
     Outcome run = RunInstaller(std::move(options));
@@ -71,11 +74,13 @@ TEST_F(InstallerTest, DataTheJoinCannotUseAreRefused) {
     EXPECT_EQ(run.result.rows[1], std::string("└> ") + c.message + ".");
     EXPECT_EQ(run.currentDirectory, "A:\\");
   }
-  // The floppy count is refused before anything is created.
-  WriteScript(Script("ARCHIVE.ZIP", 30000, 0));
-  std::filesystem::remove_all(Dest());
-  RunInstaller(Options("C:\\DEST\r"));
-  EXPECT_FALSE(DestHas("ARCHIVE.ZIP"));
+  // The floppy count and the size are refused before anything is created.
+  for (const auto& script : {Script("ARCHIVE.ZIP", 30000, 0), Script("ARCHIVE.ZIP", -1, 2)}) {
+    WriteScript(script);
+    std::filesystem::remove_all(Dest());
+    RunInstaller(Options("C:\\DEST\r"));
+    EXPECT_FALSE(DestHas("ARCHIVE.ZIP"));
+  }
 }
 
 TEST_F(InstallerTest, RejectedRecordsInTheDestinationLeaveTheScriptInUse) {
