@@ -28,7 +28,10 @@ void Installer::OfferResumeLater(bool sliceOpen) {
     backup.diskCount = script.diskCount;
     backup.fileSize = script.fileSize;
     backup.diskIndex = diskIndex;
-    backup.sliceOpen = sliceOpen ? 1 : 0;
+    // A resumed run stopped before its first slice was opened has not moved from the point the
+    // old record names inside that slice: the record keeps it, or that part would come twice.
+    const bool keepSlicePoint = !sliceOpen && resumeMode;
+    if (!keepSlicePoint) backup.sliceOpen = sliceOpen ? 1 : 0;
     if (sliceOpen && stopTargetLength >= 0) {
       // Stopped in a retry prompt: whatever part of the failed block reached the file goes, so
       // that the file ends exactly where the slice offset says.
@@ -36,7 +39,7 @@ void Installer::OfferResumeLater(bool sliceOpen) {
       files.Truncate(targetFile);
     }
     backup.targetOffset = files.FileSize(targetFile);
-    backup.sliceOffset = sliceOpen ? stopSliceOffset : 0;
+    if (!keepSlicePoint) backup.sliceOffset = sliceOpen ? stopSliceOffset : 0;
     backup.destDir = destDir;
     files.Close(targetFile);
 

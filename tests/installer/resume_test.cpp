@@ -132,6 +132,26 @@ TEST_F(InstallerTest, GivingUpAResumedRunDeletesTheFileAndTheRecord) {
   EXPECT_EQ(run.result.rows[2], "Efface la sauvegarde de l'installation échouée : supprimée");
 }
 
+// A resumed run stopped again at the prompt for its first floppy has not touched that slice yet:
+// the new record keeps the point inside it that the old one named.
+TEST_F(InstallerTest, StoppingAResumedRunBeforeItsSliceKeepsTheSliceOffset) {
+  MakeSet({10000, 20000});
+  auto options = Options(kToDest + kSecondFloppy + "xx" + kEscape + "O" + "O" + kFirstFloppyAgain);
+  options.freeMemory = 4096;
+  ASSERT_EQ(RunInstaller(std::move(options), 1).result.exitCode, 0);
+  ASSERT_EQ(Record().sliceOffset, 12288);
+
+  ASSERT_EQ(RunInstaller(Options(std::string() + kEscape + "O", Dest()), 1).result.exitCode, 0);
+  EXPECT_EQ(Record().diskIndex, 1);
+  EXPECT_EQ(Record().sliceOpen, 1);
+  EXPECT_EQ(Record().sliceOffset, 12288);
+  EXPECT_EQ(Record().targetOffset, 22288);
+
+  Outcome done = RunInstaller(Options(kSecondFloppy + kQuiet + " ", Dest()), 1);
+  EXPECT_EQ(done.result.exitCode, 0) << done.result.Text();
+  EXPECT_TRUE(DestFile("ARCHIVE.ZIP") == data);
+}
+
 // Escape at the prompt for the installer's floppy asks the resume question once more.
 TEST_F(InstallerTest, EscapeWhileFetchingTheInstallerAsksAgain) {
   for (char second : {'O', 'N'}) {
