@@ -345,11 +345,14 @@ TEST_F(SplitterTest, SlicesAreMadeNextToTheFileToCut) {
     const char* host;       // the file to cut, under the temporary root
     const char* hostDir;    // where its slices must be made
     const char* shownDir;
+    const char* typedName;   // the installation name as typed
+    std::string storedName;  // its length byte and characters in the script
   };
   const Case cases[] = {
-      {"C:\\V1.0\\ARCHIVE.ZIP", "c/V1.0/ARCHIVE.ZIP", "c/V1.0", "C:\\V1.0"},
-      {"DONNEES\\ARCHIVE.ZIP", "c/work/DONNEES/ARCHIVE.ZIP", "c/work/DONNEES", "DONNEES"},
-      {"C:\\ARCHIVE.ZIP", "c/ARCHIVE.ZIP", "c", "C:"},
+      {"C:\\V1.0\\ARCHIVE.ZIP", "c/V1.0/ARCHIVE.ZIP", "c/V1.0", "C:\\V1.0", "  Jeu  ", "\x03" "Jeu"},
+      {"DONNEES\\ARCHIVE.ZIP", "c/work/DONNEES/ARCHIVE.ZIP", "c/work/DONNEES", "DONNEES", "Jeu", "\x03" "Jeu"},
+      {"C:\\ARCHIVE.ZIP", "c/ARCHIVE.ZIP", "c", "C:", "Jeu", "\x03" "Jeu"},
+      {"ARCHIVE.ZIP", "c/work/ARCHIVE.ZIP", "c/work", "(courant)", "", std::string(1, '\0')},
   };
   std::string content = Pattern(static_cast<std::size_t>(kCapacity) - kFakeInstallerSize - 87);
   for (const Case& c : cases) {
@@ -358,7 +361,7 @@ TEST_F(SplitterTest, SlicesAreMadeNextToTheFileToCut) {
     fs::create_directories(drives.floppies);
     drives.WriteFile(c.host, content);
     std::vector<std::string> created;
-    auto result = Run(c.argument, Options(KeysForFloppies(2)), [&](platform::Machine& pc) {
+    auto result = Run(c.argument, Options(KeysForFloppies(2, c.typedName)), [&](platform::Machine& pc) {
       pc.dos().faultHook = [&created](DosOp op, const std::string& host) {
         if (op == DosOp::kCreate) created.push_back(host);
         return FaultResult{};
@@ -375,6 +378,7 @@ TEST_F(SplitterTest, SlicesAreMadeNextToTheFileToCut) {
     EXPECT_FALSE(fs::exists(dir + "/ARCHIVE.000"));
     EXPECT_EQ(drives.ReadFile(FloppyRelative(1, "ARCHIVE.000")) + drives.ReadFile(FloppyRelative(2, "ARCHIVE.001")),
               content);
+    EXPECT_EQ(drives.ReadFile(FloppyRelative(1, "install.tdx")).substr(18, c.storedName.size()), c.storedName);
     fs::remove(drives.root + "/" + c.host);
   }
 }
