@@ -1,7 +1,8 @@
 #pragma once
 // The frontend without a terminal on standard input: every byte is one key code (a byte from
-// 80h up is a scan code + 128), 00h means "nothing more is typed until the program next waits
-// for a key", and the screen is only shown once, at the end.
+// 80h up is a character or a scan code + 128, which the programs cannot tell apart; 85h and 86h
+// are F11 and F12), 00h means "nothing more is typed until the program next waits for a key",
+// and the screen is only shown once, at the end.
 #include <functional>
 #include <memory>
 #include <string>

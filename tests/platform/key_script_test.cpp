@@ -20,13 +20,12 @@ TEST(KeyScript, PauseByteHoldsKeysBackUntilTheNextWait) {
     seen.push_back(b.character);
     EXPECT_TRUE(pc.KeyAvailable());
     EXPECT_TRUE(pc.KeyAvailable());  // the waiting key stays in the buffer
-    Keystroke f1 = pc.ReadKey();
-    seen.push_back(f1.character);
-    seen.push_back(f1.scan);
+    Keystroke f1 = pc.ReadKey();  // BBh: the key code of F1, as the programs read it
+    seen.push_back(f1.character != 0 ? f1.character : f1.scan | 0x80);
     pc.ReadKey();  // nothing left: ends as on Ctrl-Break
   });
   EXPECT_EQ(result.exitCode, 255);
-  EXPECT_EQ(seen, (std::vector<int>{'a', 0, 0, 0, 'b', 0, 0x3B}));
+  EXPECT_EQ(seen, (std::vector<int>{'a', 0, 0, 0, 'b', 0xBB}));
 }
 
 TEST(KeyScript, F11AndF12ReachTheProgramWithoutABox) {

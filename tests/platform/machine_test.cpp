@@ -115,14 +115,14 @@ TEST(MachineFloppyBox, WithoutABoxF11AndF12AreKeys) {
 TEST(MachineReadLine, EchoKeepsAttributesAndBackspaceErases) {
   harness::TempDrives drives;
   std::string line;
-  auto result = harness::RunInProcess(drives.Options("ab\x08" "c\xC8\x01" "d\r"), [&](Machine& pc) {
+  auto result = harness::RunInProcess(drives.Options("ab\x08" "c\x01\x82" "d\r"), [&](Machine& pc) {
     Fill(pc, 0, 3, 80, ' ', 0x1E);
     SetCursor(pc, 5, 3);
     line = pc.ReadLine(10);
     pc.Exit(0);
   });
-  EXPECT_EQ(line, "acd");  // Up and Ctrl-A are ignored
-  EXPECT_EQ(result.rows[3], "     acd");
+  EXPECT_EQ(line, "ac\x82" "d");  // Ctrl-A is ignored; a byte from 80h up is a character here
+  EXPECT_EQ(result.rows[3], "     acéd");
   for (int column = 0; column < 80; ++column) EXPECT_EQ(result.AttrAt(column, 3), 0x1E);
   EXPECT_EQ(result.cursorColumn, 0);
   EXPECT_EQ(result.cursorRow, 4);
