@@ -77,6 +77,7 @@ std::string Printable(std::string_view text) {
 int RunProgram(int argc, char** argv, const std::function<void(Machine&, const std::string&)>& program) {
   const std::string name = ProgramName(argc, argv);
   std::signal(SIGPIPE, SIG_IGN);  // a closed output is a write error, not a silent death
+  std::signal(SIGXFSZ, SIG_IGN);  // a file past the size limit is a full disk (EFBIG), not a kill
 
   MachineOptions options;
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {

@@ -23,7 +23,10 @@ namespace {
 constexpr char kEnterSequence[] = "\x1b[?1049h\x1b[?7l\x1b[?25l";
 constexpr char kLeaveSequence[] = "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?1049l";
 
-constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+// The signals that end a process, sent (SIGTERM, SIGHUP, SIGINT, SIGQUIT) or of a fault: a
+// program that crashes still leaves the terminal usable.
+constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+constexpr std::size_t kFatalCount = sizeof kFatalSignals / sizeof kFatalSignals[0];
 
 // What a signal handler needs to give the terminal back: the one piece of process-wide state,
 // since a handler cannot reach the frontend object. All zero at start (no room taken in the
@@ -41,7 +44,7 @@ struct SignalState {
   std::size_t finalLength[2]{};
   termios saved{};
   termios raw{};
-  struct sigaction previous[4]{};
+  struct sigaction previous[kFatalCount]{};
   struct sigaction previousWinch{}, previousCont{};
 };
 SignalState signalState;
@@ -139,7 +142,7 @@ void TerminalFrontend::Start() {
   fatal.sa_handler = OnFatalSignal;
   fatal.sa_flags = SA_RESETHAND;
   sigemptyset(&fatal.sa_mask);
-  for (std::size_t i = 0; i < 4; ++i) sigaction(kFatalSignals[i], &fatal, &signalState.previous[i]);
+  for (std::size_t i = 0; i < kFatalCount; ++i) sigaction(kFatalSignals[i], &fatal, &signalState.previous[i]);
   struct sigaction wake{};
   wake.sa_handler = OnWakeSignal;
   wake.sa_flags = SA_RESTART;
@@ -160,7 +163,7 @@ void TerminalFrontend::Stop() {
   signalState.active = 0;
   WriteAll(fd_, kLeaveSequence, sizeof kLeaveSequence - 1);
   tcsetattr(fd_, TCSANOW, &signalState.saved);
-  for (std::size_t i = 0; i < 4; ++i) sigaction(kFatalSignals[i], &signalState.previous[i], nullptr);
+  for (std::size_t i = 0; i < kFatalCount; ++i) sigaction(kFatalSignals[i], &signalState.previous[i], nullptr);
   sigaction(SIGWINCH, &signalState.previousWinch, nullptr);
   sigaction(SIGCONT, &signalState.previousCont, nullptr);
   signalState.waking = 0;
