@@ -142,23 +142,44 @@ TEST_F(IoChecksTest, UncheckedFailuresStopAtOnce) {
     const char* what;
     std::function<void(File&)> step;
     int exitCode;
+    const char* where = "io_checks_test.cpp";  // the operation's caller, named in the stop
   };
   const Case cases[] = {
       {"close of a file never opened", [&](File& f) { files.Close(f); }, kFileNotOpen},
       {"size of a file never opened", [&](File& f) { files.FileSize(f); }, kFileNotOpen},
       {"seek on a file never opened", [&](File& f) { files.Seek(f, 0); }, kFileNotOpen},
       {"erase of a missing file", [&](File& f) { f.name = "ABSENT.TXT"_t; files.Erase(f); }, 2},
+      // Only the opening of a probe may fail softly.
+      {"close after a probe that opened",
+       [&](File&) {
+         pc.dos().faultHook = [](platform::DosOp op, const std::string&) {
+           return platform::FaultResult{static_cast<std::uint8_t>(op == platform::DosOp::kClose ? 6 : 0), {}};
+         };
+         files.FileExists("DIX.TXT"_t);
+       },
+       6, "io_checks.cpp"},
+      {"size query of a probe",
+       [&](File&) {
+         pc.dos().faultHook = [](platform::DosOp op, const std::string&) {
+           return platform::FaultResult{static_cast<std::uint8_t>(op == platform::DosOp::kSize ? 162 : 0), {}};
+         };
+         files.FileSizeOf("DIX.TXT"_t);
+       },
+       162, "io_checks.cpp"},
   };
+  drives.WriteFile("c/work/DIX.TXT", "0123456789");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    pc.dos().faultHook = nullptr;
     con.SetTextMode();
     File file;
     auto result = Run([&] { c.step(file); });
     EXPECT_EQ(result.exitCode, c.exitCode);
-    EXPECT_EQ(result.rows[0].rfind("Runtime error " + std::to_string(c.exitCode) + " at io_checks_test.cpp:", 0), 0u)
+    EXPECT_EQ(result.rows[0].rfind("Runtime error " + std::to_string(c.exitCode) + " at " + c.where + ":", 0), 0u)
         << result.rows[0];
     EXPECT_EQ(result.rows[0].back(), '.');
   }
+  pc.dos().faultHook = nullptr;
   EXPECT_EQ(hookRuns, 0);
 }
 
