@@ -42,6 +42,9 @@ class InterruptingFrontend final : public platform::Frontend {
   }
   void Draw(const platform::Video&, std::string_view) override {}
   void Finish(const platform::Video&) override {}
+  // Nobody sees it: every poll reaches NextKey, as without a terminal. A shown frontend is asked
+  // at most every 2 ms, and a copy that fast could end before the key was offered.
+  bool Shows() const override { return false; }
 
  private:
   platform::HeadlessFrontend inner_;
