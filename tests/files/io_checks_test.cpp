@@ -144,6 +144,12 @@ TEST_F(IoChecksTest, UncheckedFailuresStopAtOnce) {
     int exitCode;
     const char* where = "io_checks_test.cpp";  // the operation's caller, named in the stop
   };
+  // A DOS that fails one kind of operation with `code` and lets every other one through.
+  auto failOn = [](platform::DosOp failing, std::uint8_t code) {
+    return [failing, code](platform::DosOp op, const std::string&) {
+      return platform::FaultResult{op == failing ? code : std::uint8_t{0}, {}};
+    };
+  };
   const Case cases[] = {
       {"close of a file never opened", [&](File& f) { files.Close(f); }, kFileNotOpen},
       {"size of a file never opened", [&](File& f) { files.FileSize(f); }, kFileNotOpen},
@@ -152,17 +158,13 @@ TEST_F(IoChecksTest, UncheckedFailuresStopAtOnce) {
       // Only the opening of a probe may fail softly.
       {"close after a probe that opened",
        [&](File&) {
-         pc.dos().faultHook = [](platform::DosOp op, const std::string&) {
-           return platform::FaultResult{static_cast<std::uint8_t>(op == platform::DosOp::kClose ? 6 : 0), {}};
-         };
+         pc.dos().faultHook = failOn(platform::DosOp::kClose, 6);
          files.FileExists("DIX.TXT"_t);
        },
        6, "io_checks.cpp"},
       {"size query of a probe",
        [&](File&) {
-         pc.dos().faultHook = [](platform::DosOp op, const std::string&) {
-           return platform::FaultResult{static_cast<std::uint8_t>(op == platform::DosOp::kSize ? 162 : 0), {}};
-         };
+         pc.dos().faultHook = failOn(platform::DosOp::kSize, 162);
          files.FileSizeOf("DIX.TXT"_t);
        },
        162, "io_checks.cpp"},
