@@ -20,11 +20,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const ShortString text(input.Counted());
   const ShortString extension(input.Rest());
 
-  // DirectoryPart and NamePart cut at the last backslash and lose only that backslash.
+  // DirectoryPart and NamePart cut at the last backslash and lose only that backslash; without
+  // one, after the drive of a drive-relative path.
   ShortString directory = files::DirectoryPart(text);
   ShortString name = files::NamePart(text);
   if (text.FindLast('\\') == ShortString::npos) {
-    FUZZ_CHECK(directory.empty() && name == text);
+    const bool drive = text.length() >= 2 && text[1] == ':';
+    FUZZ_CHECK(directory == (drive ? text.Left(2) : ShortString()) && directory + name == text);
   } else {
     FUZZ_CHECK(directory + ShortString("\\") + name == text);
     FUZZ_CHECK(name.Find('\\') == ShortString::npos);

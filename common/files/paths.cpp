@@ -6,16 +6,20 @@ namespace {
 
 constexpr bool IsBlank(std::uint8_t ch) { return ch == 0x00 || ch == 0x09 || ch == 0x20 || ch == 0xFF; }
 
+// A path without a backslash may still start with a drive (C:ARCHIVE.ZIP, drive-relative): its
+// name never carries the drive, and its directory, C:, selects that drive's own current directory.
+std::size_t DriveLength(const ShortString& path) { return path.length() >= 2 && path[1] == ':' ? 2 : 0; }
+
 }  // namespace
 
 ShortString DirectoryPart(const ShortString& path) {
   std::size_t slash = path.FindLast('\\');
-  return slash == ShortString::npos ? ShortString() : path.Left(slash);
+  return slash == ShortString::npos ? path.Left(DriveLength(path)) : path.Left(slash);
 }
 
 ShortString NamePart(const ShortString& path) {
   std::size_t slash = path.FindLast('\\');
-  return slash == ShortString::npos ? path : path.Sub(slash + 1);
+  return slash == ShortString::npos ? path.Sub(DriveLength(path)) : path.Sub(slash + 1);
 }
 
 ShortString StripExtension(const ShortString& name) {

@@ -4,9 +4,10 @@
 
 namespace files {
 
-// Before the last backslash (without it); empty when there is none.
+// Before the last backslash (without it); when there is none, the drive of a drive-relative path
+// (C: of C:ARCHIVE.ZIP), else empty.
 ShortString DirectoryPart(const ShortString& path);
-// After the last backslash; the whole path when there is none.
+// After the last backslash; when there is none, the path without its drive.
 ShortString NamePart(const ShortString& path);
 // Before the first dot of the whole text; the whole text when there is none.
 ShortString StripExtension(const ShortString& name);

@@ -52,6 +52,9 @@ TEST(Paths, SplitAtLastBackslashAndFirstDot) {
       {".PROFILE"_t, ""_t, ".PROFILE"_t, ""_t},
       {"C:\\V1.0\\ARCHIVE.ZIP"_t, "C:\\V1.0"_t, "ARCHIVE.ZIP"_t, "C:\\V1"_t},
       {""_t, ""_t, ""_t, ""_t},
+      // A drive-relative path: the name never carries the drive.
+      {"C:ARCHIVE.ZIP"_t, "C:"_t, "ARCHIVE.ZIP"_t, "C:ARCHIVE"_t},
+      {"C:"_t, "C:"_t, ""_t, "C:"_t},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path.Utf8());

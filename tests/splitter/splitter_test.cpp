@@ -353,6 +353,8 @@ TEST_F(SplitterTest, SlicesAreMadeNextToTheFileToCut) {
       {"DONNEES\\ARCHIVE.ZIP", "c/work/DONNEES/ARCHIVE.ZIP", "c/work/DONNEES", "DONNEES", "Jeu", "\x03" "Jeu"},
       {"C:\\ARCHIVE.ZIP", "c/ARCHIVE.ZIP", "c", "C:", "Jeu", "\x03" "Jeu"},
       {"ARCHIVE.ZIP", "c/work/ARCHIVE.ZIP", "c/work", "(courant)", "", std::string(1, '\0')},
+      // Drive-relative: the current directory of C:, and no drive in the names.
+      {"C:ARCHIVE.ZIP", "c/work/ARCHIVE.ZIP", "c/work", "C:", "Jeu", "\x03" "Jeu"},
   };
   std::string content = Pattern(static_cast<std::size_t>(kCapacity) - kFakeInstallerSize - 87);
   for (const Case& c : cases) {
@@ -378,7 +380,9 @@ TEST_F(SplitterTest, SlicesAreMadeNextToTheFileToCut) {
     EXPECT_FALSE(fs::exists(dir + "/ARCHIVE.000"));
     EXPECT_EQ(drives.ReadFile(FloppyRelative(1, "ARCHIVE.000")) + drives.ReadFile(FloppyRelative(2, "ARCHIVE.001")),
               content);
-    EXPECT_EQ(drives.ReadFile(FloppyRelative(1, "install.tdx")).substr(18, c.storedName.size()), c.storedName);
+    const std::string script = drives.ReadFile(FloppyRelative(1, "install.tdx"));
+    EXPECT_EQ(script.substr(5, 12), "\x0B" "ARCHIVE.ZIP");
+    EXPECT_EQ(script.substr(18, c.storedName.size()), c.storedName);
     fs::remove(drives.root + "/" + c.host);
   }
 }
