@@ -96,7 +96,9 @@ int RunProgram(int argc, char** argv, const std::function<void(Machine&, const s
 
   // Keys from a terminal are decoded and the screen is drawn live; keys from a script or a pipe
   // are key codes and only the final screen is shown (in colour when a person is watching).
-  if (stdinIsTerminal) options.frontend = TerminalFrontend::Open({truecolor, stdoutIsTerminal});
+  auto term = environment.find("TERM");
+  bool alternateScreen = term == environment.end() || HasAlternateScreen(term->second);
+  if (stdinIsTerminal) options.frontend = TerminalFrontend::Open({truecolor, stdoutIsTerminal, alternateScreen});
   if (!options.frontend) {
     std::function<void(const Video&)> final = [stdoutIsTerminal, truecolor](const Video& video) {
       WriteText(STDOUT_FILENO, stdoutIsTerminal ? ColouredFinalScreen(video, truecolor) : ScreenText(video));

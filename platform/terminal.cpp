@@ -22,6 +22,9 @@ namespace {
 // cursor until the first frame places it.
 constexpr char kEnterSequence[] = "\x1b[?1049h\x1b[?7l\x1b[?25l";
 constexpr char kLeaveSequence[] = "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?1049l";
+// Where the alternate screen is missing, the program's screen is still there: home and wipe it,
+// so the final screen printed next stands alone at the top, as DOS leaves it.
+constexpr char kLeaveWipingSequence[] = "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?1049l\x1b[H\x1b[2J";
 
 // The signals that end a process, sent (SIGTERM, SIGHUP, SIGINT, SIGQUIT) or of a fault: a
 // program that crashes still leaves the terminal usable.
@@ -40,6 +43,8 @@ struct SignalState {
   int fd = 0;
   int wakeWrite = 0;
   int finalFd = 0;
+  const char* leave = nullptr;  // one of the two leave sequences, chosen at start
+  std::size_t leaveLength = 0;
   const char* finalData[2]{};
   std::size_t finalLength[2]{};
   termios saved{};
@@ -69,7 +74,7 @@ void WriteAll(int fd, const std::string& s) { WriteAll(fd, s.data(), s.size()); 
 
 void OnFatalSignal(int signalNumber) {
   if (signalState.active) {
-    WriteAll(signalState.fd, kLeaveSequence, sizeof kLeaveSequence - 1);
+    WriteAll(signalState.fd, signalState.leave, signalState.leaveLength);
     tcsetattr(signalState.fd, TCSANOW, &signalState.saved);
     signalState.active = 0;
     std::atomic_signal_fence(std::memory_order_acquire);
@@ -90,6 +95,8 @@ void OnWakeSignal(int signalNumber) {
 }
 
 }  // namespace
+
+bool HasAlternateScreen(std::string_view term) { return term != "linux" && !term.starts_with("linux-"); }
 
 std::unique_ptr<TerminalFrontend> TerminalFrontend::Open(const Settings& settings) {
   int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -135,6 +142,8 @@ void TerminalFrontend::Start() {
   signalState.wakeWrite = wakeWrite_;
   signalState.finalFd = settings_.stdoutIsTerminal ? STDOUT_FILENO : fd_;
   signalState.finalLength[0] = signalState.finalLength[1] = 0;
+  signalState.leave = settings_.alternateScreen ? kLeaveSequence : kLeaveWipingSequence;
+  signalState.leaveLength = settings_.alternateScreen ? sizeof kLeaveSequence - 1 : sizeof kLeaveWipingSequence - 1;
   signalState.waking = 1;
   signalState.saved = saved;
   signalState.raw = raw;
@@ -161,7 +170,7 @@ void TerminalFrontend::Stop() {
   if (!started_) return;
   started_ = false;
   signalState.active = 0;
-  WriteAll(fd_, kLeaveSequence, sizeof kLeaveSequence - 1);
+  WriteAll(fd_, signalState.leave, signalState.leaveLength);
   tcsetattr(fd_, TCSANOW, &signalState.saved);
   for (std::size_t i = 0; i < kFatalCount; ++i) sigaction(kFatalSignals[i], &signalState.previous[i], nullptr);
   sigaction(SIGWINCH, &signalState.previousWinch, nullptr);

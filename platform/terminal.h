@@ -4,6 +4,7 @@
 // way out: Finish, destruction, and the signals that end a process.
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/byte_source.h"
 #include "platform/frontend.h"
@@ -12,6 +13,9 @@
 
 namespace platform {
 
+// Whether the terminal named by TERM has an alternate screen: all but the Linux console's kinds.
+bool HasAlternateScreen(std::string_view term);
+
 class TerminalFrontend final : public Frontend {
  public:
   struct Settings {
@@ -19,6 +23,9 @@ class TerminalFrontend final : public Frontend {
     // Standard output is this same terminal: the final screen goes there in colour. Otherwise
     // the terminal gets it in colour and standard output gets the 25 plain lines.
     bool stdoutIsTerminal = true;
+    // The terminal keeps a separate screen for full-screen programs. Without one (the Linux
+    // console) the drawn screen is wiped at exit, so the final screen is not shown twice.
+    bool alternateScreen = true;
   };
   // Null when there is no controlling terminal to open.
   static std::unique_ptr<TerminalFrontend> Open(const Settings& settings);
