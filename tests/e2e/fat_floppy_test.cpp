@@ -117,12 +117,7 @@ TEST(FatFloppy, FileCutOntoThreeFatImagesFillsThemPassesTheirCheckAndInstallsBac
   std::string slices, failure;
   {
     ProgramRun run(TRONSEK_BIN, {sourcePath}, sandbox.tools, environment, sandbox.scratch);
-    ASSERT_TRUE(Drive(run,
-                      {{"Entrez le nom de l'installation", "Essai\r"},
-                       {"Ces informations sont-elles exactes ?", "\r"},
-                       {"Veuillez insérer la disquette n°1", "\r"}},
-                      failure))
-        << failure;
+    ASSERT_TRUE(Drive(run, SplitterToFirstFloppy(), failure)) << failure;
     for (int n = 1; n <= kImages; ++n) {
       const bool last = n == kImages;
       // At the prompt for the next floppy (or once the run ended) this one is complete.

@@ -50,13 +50,9 @@ TEST(FloppyMedium, FillsUpDuringASliceCopyThenRoomIsMadeAndTheSliceIsComplete) {
 
   ProgramRun run(TRONSEK_BIN, {sourcePath}, sandbox.tools, sandbox.Environment({"TRONSEK_DRIVE_A=" + a}), sandbox.scratch);
   std::string failure;
-  ASSERT_TRUE(Drive(run,
-                    {{"Entrez le nom de l'installation", "Essai\r"},
-                     {"Ces informations sont-elles exactes ?", "\r"},
-                     {"Veuillez insérer la disquette n°1", "\r"},
-                     {"Veuillez insérer la disquette n°2", ""}},
-                    failure))
-      << failure;
+  std::vector<Step> steps = SplitterToFirstFloppy();
+  steps.push_back({"Veuillez insérer la disquette n°2", ""});
+  ASSERT_TRUE(Drive(run, steps, failure)) << failure;
   // Floppy 1 goes on the shelf; floppy 2 is another small medium. The key after Enter is taken
   // by the copy's poll: the quit prompt holds the copy after its first block.
   const std::string first = ReadHostFile(a + "/big.000");
@@ -120,12 +116,7 @@ TEST(FloppyMedium, ReadOnlyMediumInstallsAndRefusesTheSplitterWithoutLoss) {
     const Listing beforeCut = ListTree(sandbox.root);
     ProgramRun run(TRONSEK_BIN, {sandbox.data + "/big.bin"}, sandbox.tools, sandbox.Environment({"TRONSEK_DRIVE_A=" + a}),
                    sandbox.scratch);
-    ASSERT_TRUE(Drive(run,
-                      {{"Entrez le nom de l'installation", "Essai\r"},
-                       {"Ces informations sont-elles exactes ?", "\r"},
-                       {"Veuillez insérer la disquette n°1", "\r"}},
-                      failure))
-        << failure;
+    ASSERT_TRUE(Drive(run, SplitterToFirstFloppy(), failure)) << failure;
     EXPECT_EQ(run.Wait(), 5) << "a failed I/O check ends the splitter with the DOS error";
     const std::string output = run.Output();
     EXPECT_TRUE(Holds(output, "Erreur lors de création du fichier destination :")) << output;

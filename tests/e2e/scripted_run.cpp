@@ -13,14 +13,18 @@ bool Drive(ProgramRun& run, const std::vector<Step>& steps, std::string& failure
   return true;
 }
 
-bool CutOntoBox(Sandbox& sandbox, const std::string& source, std::string& failure) {
-  WriteHostFile(sandbox.data + "/big.bin", source);
-  ProgramRun run(TRONSEK_BIN, {sandbox.data + "/big.bin"}, sandbox.tools, sandbox.Environment(), sandbox.scratch);
-  std::vector<Step> steps = {
+std::vector<Step> SplitterToFirstFloppy() {
+  return {
       {"Entrez le nom de l'installation", "Essai\r"},
       {"Ces informations sont-elles exactes ?", "\r"},
       {"Veuillez insérer la disquette n°1", "\r"},
   };
+}
+
+bool CutOntoBox(Sandbox& sandbox, const std::string& source, std::string& failure) {
+  WriteHostFile(sandbox.data + "/big.bin", source);
+  ProgramRun run(TRONSEK_BIN, {sandbox.data + "/big.bin"}, sandbox.tools, sandbox.Environment(), sandbox.scratch);
+  std::vector<Step> steps = SplitterToFirstFloppy();
   std::size_t floppies = (FileSize(INSTALL_BIN) + source.size() + 87) / 1457664 + 1;
   for (std::size_t n = 2; n <= floppies; ++n)
     steps.push_back({"Veuillez insérer la disquette n°" + std::to_string(n), std::string(kF12) + "\r"});

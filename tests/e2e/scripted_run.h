@@ -19,6 +19,10 @@ struct Step {
 // Runs the steps in order; false (with the screen in `failure`) when a screen never showed.
 bool Drive(ProgramRun& run, const std::vector<Step>& steps, std::string& failure);
 
+// The steps that take a splitter through the installation name, the confirmation and the
+// prompt for floppy 1, answered with Enter.
+std::vector<Step> SplitterToFirstFloppy();
+
 // Cuts `source` (written to C:\donnees\big.bin) onto the box with the real splitter: floppies
 // disk001.. each with its slice, the first one with the script and the installer.
 bool CutOntoBox(Sandbox& sandbox, const std::string& source, std::string& failure);
