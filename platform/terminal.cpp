@@ -22,9 +22,9 @@ namespace {
 // cursor until the first frame places it.
 constexpr char kEnterSequence[] = "\x1b[?1049h\x1b[?7l\x1b[?25l";
 constexpr char kLeaveSequence[] = "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?1049l";
-// Where the alternate screen is missing, the program's screen is still there: home and wipe it,
-// so the final screen printed next stands alone at the top, as DOS leaves it.
-constexpr char kLeaveWipingSequence[] = "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?1049l\x1b[H\x1b[2J";
+// Where the alternate screen is missing, the program's screen is still there after leaving: home
+// and wipe it, so the final screen printed next stands alone at the top, as DOS leaves it.
+constexpr char kWipeSequence[] = "\x1b[H\x1b[2J";
 
 // The signals that end a process, sent (SIGTERM, SIGHUP, SIGINT, SIGQUIT) or of a fault: a
 // program that crashes still leaves the terminal usable.
@@ -43,8 +43,7 @@ struct SignalState {
   int fd = 0;
   int wakeWrite = 0;
   int finalFd = 0;
-  const char* leave = nullptr;  // one of the two leave sequences, chosen at start
-  std::size_t leaveLength = 0;
+  bool wipeAtLeave = false;  // no alternate screen
   const char* finalData[2]{};
   std::size_t finalLength[2]{};
   termios saved{};
@@ -72,9 +71,15 @@ void WriteAll(int fd, const char* data, std::size_t size) {
 }
 void WriteAll(int fd, const std::string& s) { WriteAll(fd, s.data(), s.size()); }
 
+// The terminal's modes and screen as they were before the program: a normal end and a signal alike.
+void WriteLeave(int fd) {
+  WriteAll(fd, kLeaveSequence, sizeof kLeaveSequence - 1);
+  if (signalState.wipeAtLeave) WriteAll(fd, kWipeSequence, sizeof kWipeSequence - 1);
+}
+
 void OnFatalSignal(int signalNumber) {
   if (signalState.active) {
-    WriteAll(signalState.fd, signalState.leave, signalState.leaveLength);
+    WriteLeave(signalState.fd);
     tcsetattr(signalState.fd, TCSANOW, &signalState.saved);
     signalState.active = 0;
     std::atomic_signal_fence(std::memory_order_acquire);
@@ -142,8 +147,7 @@ void TerminalFrontend::Start() {
   signalState.wakeWrite = wakeWrite_;
   signalState.finalFd = settings_.stdoutIsTerminal ? STDOUT_FILENO : fd_;
   signalState.finalLength[0] = signalState.finalLength[1] = 0;
-  signalState.leave = settings_.alternateScreen ? kLeaveSequence : kLeaveWipingSequence;
-  signalState.leaveLength = settings_.alternateScreen ? sizeof kLeaveSequence - 1 : sizeof kLeaveWipingSequence - 1;
+  signalState.wipeAtLeave = !settings_.alternateScreen;
   signalState.waking = 1;
   signalState.saved = saved;
   signalState.raw = raw;
@@ -170,7 +174,7 @@ void TerminalFrontend::Stop() {
   if (!started_) return;
   started_ = false;
   signalState.active = 0;
-  WriteAll(fd_, signalState.leave, signalState.leaveLength);
+  WriteLeave(fd_);
   tcsetattr(fd_, TCSANOW, &signalState.saved);
   for (std::size_t i = 0; i < kFatalCount; ++i) sigaction(kFatalSignals[i], &signalState.previous[i], nullptr);
   sigaction(SIGWINCH, &signalState.previousWinch, nullptr);
