@@ -1,6 +1,6 @@
 #pragma once
 // Checks and forms of the names the installer takes from its data files and from DOS.
-#include "common/short_string.h"
+#include "platform/short_string.h"
 
 namespace installer {
 

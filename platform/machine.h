@@ -109,4 +109,4 @@ int RunProgram(int argc, char** argv, const std::function<void(Machine&, const s
 }  // namespace platform
 
 // MachineOptions owns its Frontend, so whoever makes or drops options needs the whole type.
-#include "platform/frontend.h"
+#include "platform/linux/frontend.h"

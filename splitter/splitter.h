@@ -7,7 +7,7 @@
 #include "common/console/console.h"
 #include "common/files/files.h"
 #include "common/files/install_script.h"
-#include "common/short_string.h"
+#include "platform/short_string.h"
 #include "common/transfer/copy_with_progress.h"
 #include "platform/machine.h"
 

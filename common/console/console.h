@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "common/short_string.h"
+#include "platform/short_string.h"
 #include "platform/machine.h"
 
 namespace console {

@@ -1,5 +1,5 @@
 #pragma once
-#include "common/short_string.h"
+#include "platform/short_string.h"
 
 namespace files {
 

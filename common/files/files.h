@@ -6,7 +6,7 @@
 #include <source_location>
 
 #include "common/console/console.h"
-#include "common/short_string.h"
+#include "platform/short_string.h"
 
 namespace files {
 

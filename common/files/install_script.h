@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "common/files/files.h"
-#include "common/short_string.h"
+#include "platform/short_string.h"
 
 namespace files {
 

@@ -1,6 +1,6 @@
 #pragma once
 // Small text operations on DOS paths and typed input.
-#include "common/short_string.h"
+#include "platform/short_string.h"
 
 namespace files {
 

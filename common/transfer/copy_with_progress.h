@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "common/files/files.h"
-#include "common/short_string.h"
+#include "platform/short_string.h"
 
 namespace transfer {
 

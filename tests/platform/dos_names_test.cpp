@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "dos_fixture.h"
-#include "platform/name_lookup.h"
+#include "platform/linux/name_lookup.h"
 
 namespace {
 

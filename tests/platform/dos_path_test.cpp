@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "dos_fixture.h"
-#include "platform/dos_path.h"
+#include "platform/linux/dos_path.h"
 
 namespace {
 

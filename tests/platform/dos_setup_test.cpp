@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "dos_fixture.h"
-#include "platform/host_file.h"
+#include "platform/linux/host_file.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <iterator>
 
 #include "platform/dos.h"
-#include "platform/headless.h"
+#include "platform/linux/headless.h"
 #include "support/harness.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/screen_text.h"
+#include "platform/linux/screen_text.h"
 
 namespace harness {
 namespace fs = std::filesystem;

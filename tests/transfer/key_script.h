@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/byte_source.h"
-#include "platform/frontend.h"
-#include "platform/headless.h"
+#include "platform/linux/byte_source.h"
+#include "platform/linux/frontend.h"
+#include "platform/linux/headless.h"
 #include "platform/machine.h"
 
 namespace testkeys {

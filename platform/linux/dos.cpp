@@ -13,11 +13,11 @@
 #include <climits>
 
 #include "platform/cp437.h"
-#include "platform/dos_errors.h"
-#include "platform/dos_path.h"
-#include "platform/drive_table.h"
-#include "platform/host_file.h"
-#include "platform/name_lookup.h"
+#include "platform/linux/dos_errors.h"
+#include "platform/linux/dos_path.h"
+#include "platform/linux/drive_table.h"
+#include "platform/linux/host_file.h"
+#include "platform/linux/name_lookup.h"
 
 namespace platform {
 namespace {

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/byte_source.h"
-#include "platform/frontend.h"
+#include "platform/linux/byte_source.h"
+#include "platform/linux/frontend.h"
 
 namespace platform {
 

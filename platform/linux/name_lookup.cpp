@@ -1,11 +1,11 @@
-#include "platform/name_lookup.h"
+#include "platform/linux/name_lookup.h"
 
 #include <dirent.h>
 
 #include <array>
 
 #include "platform/cp437.h"
-#include "platform/host_file.h"
+#include "platform/linux/host_file.h"
 
 namespace platform {
 namespace {

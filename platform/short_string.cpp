@@ -1,4 +1,4 @@
-#include "common/short_string.h"
+#include "platform/short_string.h"
 
 #include <cstring>
 

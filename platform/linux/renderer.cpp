@@ -1,4 +1,4 @@
-#include "platform/renderer.h"
+#include "platform/linux/renderer.h"
 
 #include <cstdio>
 

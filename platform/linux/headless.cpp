@@ -1,4 +1,4 @@
-#include "platform/headless.h"
+#include "platform/linux/headless.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/terminal.h"
+#include "platform/linux/terminal.h"
 
 #include <atomic>
 #include <cerrno>
@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "platform/cp437.h"
-#include "platform/screen_text.h"
+#include "platform/linux/screen_text.h"
 
 namespace platform {
 namespace {

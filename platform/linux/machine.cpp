@@ -8,9 +8,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/frontend.h"
-#include "platform/headless.h"
-#include "platform/screen_text.h"
+#include "platform/linux/frontend.h"
+#include "platform/linux/headless.h"
+#include "platform/linux/screen_text.h"
 #include "platform/teletype.h"
 
 namespace platform {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/byte_source.h"
-#include "platform/frontend.h"
+#include "platform/linux/byte_source.h"
+#include "platform/linux/frontend.h"
 
 namespace platform {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/byte_source.h"
-#include "platform/frontend.h"
-#include "platform/key_decoder.h"
-#include "platform/renderer.h"
+#include "platform/linux/byte_source.h"
+#include "platform/linux/frontend.h"
+#include "platform/linux/key_decoder.h"
+#include "platform/linux/renderer.h"
 
 namespace platform {
 

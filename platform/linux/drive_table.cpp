@@ -1,9 +1,9 @@
-#include "platform/drive_table.h"
+#include "platform/linux/drive_table.h"
 
 #include <cstdio>
 #include <vector>
 
-#include "platform/host_file.h"
+#include "platform/linux/host_file.h"
 
 namespace platform {
 namespace {

@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "platform/dos.h"
-#include "platform/drive_table.h"
-#include "platform/host_file.h"
+#include "platform/linux/drive_table.h"
+#include "platform/linux/host_file.h"
 
 namespace platform {
 namespace {

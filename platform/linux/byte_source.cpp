@@ -1,4 +1,4 @@
-#include "platform/byte_source.h"
+#include "platform/linux/byte_source.h"
 
 #include <cerrno>
 #include <chrono>

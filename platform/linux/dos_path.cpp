@@ -1,6 +1,6 @@
-#include "platform/dos_path.h"
+#include "platform/linux/dos_path.h"
 
-#include "platform/dos_errors.h"
+#include "platform/linux/dos_errors.h"
 
 namespace platform {
 

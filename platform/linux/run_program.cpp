@@ -11,11 +11,11 @@
 #include <unistd.h>
 
 #include "platform/cp437.h"
-#include "platform/headless.h"
+#include "platform/linux/headless.h"
 #include "platform/machine.h"
-#include "platform/renderer.h"
-#include "platform/screen_text.h"
-#include "platform/terminal.h"
+#include "platform/linux/renderer.h"
+#include "platform/linux/screen_text.h"
+#include "platform/linux/terminal.h"
 
 extern char** environ;
 
