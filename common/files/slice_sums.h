@@ -1,0 +1,62 @@
+#pragma once
+// The sums file on the last floppy of a set: each slice's size and CRC-32C, the whole file's
+// CRC-32C and, when the host shortened the file's name, its original name. The splitter writes
+// it after the last slice; the installer checks the rebuilt file against it. A set without it
+// (made by an older splitter, or with no room left on its last floppy) installs unchecked.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/short_string.h"
+
+namespace files {
+
+struct SliceSum {
+  std::int32_t size = 0;
+  std::uint32_t crc = 0;
+};
+
+struct SliceSums {
+  static constexpr std::size_t kFileNameRoom = 12;
+  static constexpr std::size_t kHeaderSize = 30;       // up to the original name
+  static constexpr std::size_t kSliceEntrySize = 8;    // size, CRC
+  static constexpr std::size_t kTrailerSize = 4;       // the record's own CRC
+  static constexpr std::uint16_t kMaxSlices = 999;     // as many as the slice counter names
+  static constexpr std::size_t kMinSize = kHeaderSize + kSliceEntrySize + kTrailerSize;
+  static constexpr std::size_t kMaxSize = kHeaderSize + ShortString::kMaxLength + kMaxSlices * kSliceEntrySize + kTrailerSize;
+
+  ShortString fileName;      // the 8.3 name of the set, as in the installation script
+  std::int32_t fileSize = 0;
+  std::uint16_t sliceCount = 0;
+  std::uint32_t fileCrc = 0;
+  ShortString originalName;  // UTF-8 bytes; empty when the 8.3 name is the file's own
+  std::array<SliceSum, kMaxSlices> slices{};
+
+  // The record's length in bytes.
+  std::size_t SerializedSize() const;
+  // Field by field, little-endian, into `out` (at least SerializedSize() bytes); returns the
+  // length. The whole file's CRC is taken as it is: Complete() sets it.
+  std::size_t Serialize(std::uint8_t* out) const;
+  // The whole file's CRC from the slices' sums.
+  void Complete();
+};
+
+// Why a sums file cannot be used. The installer then installs as without one.
+enum class SumsFault : std::uint8_t {
+  kNone,
+  kSize,       // truncated, over-long, or not the length its counts give
+  kSignature,  // not a sums file
+  kVersion,    // a later format
+  kDamaged,    // its own CRC does not match: the file itself was damaged
+  kContents,   // sums that describe no file (no slice, sizes that do not add up)
+};
+
+SumsFault ParseSliceSums(const std::uint8_t* bytes, std::size_t size, SliceSums& out);
+
+inline constexpr std::array<std::uint8_t, 4> kSumsSignature = {'T', 'S', 'U', 'M'};
+inline constexpr std::array<std::uint8_t, 2> kSumsVersion = {'0', '1'};
+
+// "ARCHIVE.SUM" for the set of ARCHIVE.ZIP: after the file, as its slices are.
+ShortString SumsFileName(const ShortString& fileName);
+
+}  // namespace files
