@@ -9,50 +9,50 @@ void Installer::LoadBackup() {
   console.WriteText("Lit le fichier de sauvegarde de l'installation : "_k);
   ShortString name = "crash.crh"_k;
   if (files.OpenExisting(sliceFile, 0, name, "crh"_k) != 0) {
-    resumeMode = false;
+    resume.active = false;
     return;
   }
   if (files.FileSize(sliceFile) != static_cast<std::int32_t>(InstallBackup::kSize)) {
     files.Close(sliceFile);
     console.WriteLineColored("Taille incorrecte"_k, 0x0C);
-    resumeMode = false;
+    resume.active = false;
     return;
   }
   std::array<std::uint8_t, InstallBackup::kSize> bytes{};
   std::uint16_t done = 0;
   files.Checked(files.BlockRead(sliceFile, bytes.data(), static_cast<std::uint16_t>(bytes.size()), done));
   files.Close(sliceFile);
-  backup = InstallBackup::Parse(bytes);
+  resume.record = InstallBackup::Parse(bytes);
 
   ShortString fault;
-  if (backup.signature != files::kSignature) {
+  if (resume.record.signature != files::kSignature) {
     fault = "Signature incorrecte"_k;
-  } else if (backup.version != files::kVersion) {
+  } else if (resume.record.version != files::kVersion) {
     fault = "Version incorrecte"_k;
-  } else if (!IsBareFileName(backup.fileName)) {
+  } else if (!IsBareFileName(resume.record.fileName)) {
     // The record names the file to write in the destination: only a bare name is taken. (The
     // script's wording would not fit on the row after the label.)
     fault = "Nom du fichier incorrect"_k;
   }
   if (!fault.empty()) {
     console.WriteLineColored(fault, 0x0C);
-    resumeMode = false;
+    resume.active = false;
     return;
   }
 
-  script.fileName = backup.fileName;
-  script.fileSize = backup.fileSize;
-  script.diskCount = backup.diskCount;
-  script.installName = backup.installName;
-  destDir = backup.destDir;
+  script.fileName = resume.record.fileName;
+  script.fileSize = resume.record.fileSize;
+  script.diskCount = resume.record.diskCount;
+  script.installName = resume.record.installName;
+  destDir = resume.record.destDir;
   console.WriteLineColored("OK"_k, 0x0F);
 }
 
 void Installer::SearchBackup() {
-  resumeMode = false;
+  resume.active = false;
   console.WriteText("Cherche une sauvegarde d'installation échouée ... "_k);
   if (files.FileExists("crash.crh"_k)) {
-    resumeMode = true;
+    resume.active = true;
     console.WriteLineColored("trouvée !"_k, 0x0E);
     LoadBackup();
   } else {
@@ -65,21 +65,21 @@ void Installer::TryResume() {
   console.WriteText("Tente de continuer l'installation stoppée : "_k);
   if (!files.FileExists(script.fileName)) {
     console.WriteLineColored("Fichier '"_k + script.fileName + "' introuvable"_k, 0x0C);
-    resumeMode = false;
+    resume.active = false;
     return;
   }
   ShortString name = script.fileName;
   files.OpenExisting(targetFile, 2, name, ShortString());
   // A record whose offset lies outside the whole file cannot describe a part of it; it is
   // treated like a file of another length, so no later sum of sizes can overflow.
-  if (files.FileSize(targetFile) != backup.targetOffset || backup.targetOffset < 0 ||
-      backup.targetOffset > script.fileSize) {
+  if (files.FileSize(targetFile) != resume.record.targetOffset || resume.record.targetOffset < 0 ||
+      resume.record.targetOffset > script.fileSize) {
     console.WriteLineColored("Taille incorrecte"_k, 0x0C);
-    resumeMode = false;
+    resume.active = false;
     return;
   }
-  files.Seek(targetFile, backup.targetOffset);
-  diskIndex = backup.diskIndex;
+  files.Seek(targetFile, resume.record.targetOffset);
+  join.diskIndex = resume.record.diskIndex;
   console.SetCursorColumn(0);
   console.FillChars(80, ' ');
   console.SetCursorRow(static_cast<std::uint8_t>(console.cursorRow() - 1));

@@ -35,7 +35,7 @@ void Installer::ChooseDestination() {
   console.WriteText("Nombre de disquette    : "_k);
   console.WriteNumberLineColored(script.diskCount, 0x0A);
 
-  if (resumeMode) {
+  if (resume.active) {
     destDir = files.CurrentDirectory();
   } else {
     console.WriteLineColored("Entrez le répertoire destination (tapez entrée pour quitter) :"_k, 0x0F);

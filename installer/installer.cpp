@@ -20,12 +20,12 @@ void Installer::StartInstallation() {
 
   // A record in the start-up directory continues that installation. One that is rejected
   // leaves no installation data at all, so the script is read as if there were no record.
-  resumeMode = false;
+  resume.active = false;
   if (files.FileExists("crash.crh"_k)) {
-    resumeMode = true;
+    resume.active = true;
     LoadBackup();
   }
-  if (!resumeMode) {
+  if (!resume.active) {
     files::ReadInstallScript(files, script);
     CheckFileNameOfScript();
   }
@@ -41,9 +41,9 @@ void Installer::CheckFileNameOfScript() {
 
 void Installer::InstallerCleanup() {
   if (!startDirectory.empty()) files.ChangeDirectory(WithoutTrailingBackslash(startDirectory));
-  if (copyBuffer) {
-    copyBuffer.reset();
-    copyBufferSize = 0;
+  if (copyBuffer.bytes) {
+    copyBuffer.bytes.reset();
+    copyBuffer.size = 0;
   }
   console.NormalCursor();
 }

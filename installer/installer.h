@@ -26,36 +26,45 @@ struct Installer {
   ShortString startDirectory;  // with its drive, always ending in a backslash
   ShortString destDir;
   files::InstallScript script;
-  InstallBackup backup;
-  bool resumeMode = false;
-  std::uint16_t diskIndex = 0;
-  std::unique_ptr<std::uint8_t[]> copyBuffer;  // absent until PrepareJoin
-  std::uint16_t copyBufferSize = 0;
   files::File sliceFile;
   files::File targetFile;
-  std::uint8_t lastKey = 0;
 
-  // Progress layout and counters of the join.
-  std::int32_t remainingBytes = 0;
-  std::uint8_t totalBarColumn = 0, totalBarRow = 0, totalBarWidth = 0, totalEstimateColumn = 0;
-  std::uint8_t sliceRow = 0, messageRow = 0;
-  transfer::Rates rates;
+  // What a backup record found at the start gives the run.
+  struct Resume {
+    // The join goes on from `record`: set while the record is being checked, and until the
+    // first slice of the join is open.
+    bool active = false;
+    InstallBackup record;
+    bool recordWritten = false;  // "crash.crh" was written in this run
+  } resume;
 
-  // The slice being joined.
-  ShortString sliceName;
-  std::int32_t sliceSize = 0;
-  std::int32_t sliceOffset = 0;
-  std::int32_t blockSize = 0;
-  std::uint8_t sliceBarColumn = 0, sliceBarWidth = 0, sliceEstimateColumn = 0;
-  // Where the block being moved starts in the destination file: a failed block is retried, and
-  // a stop recorded, from there.
-  std::int32_t blockTargetStart = 0;
+  // The one buffer every block goes through; absent until PrepareJoin.
+  struct Buffer {
+    std::unique_ptr<std::uint8_t[]> bytes;
+    std::uint16_t size = 0;
+  } copyBuffer;
 
-  // What the resume dialog records for a stop inside a slice: the slice offset the destination
-  // file has reached, and the length to cut the file back to first (-1: keep it as it is).
-  std::int32_t stopSliceOffset = 0;
-  std::int32_t stopTargetLength = -1;
-  bool backupWritten = false;  // "crash.crh" was written in this run
+  // Where the join stands.
+  struct Join {
+    std::uint16_t diskIndex = 0;       // floppy of the slice being joined, from 0
+    std::int32_t remainingBytes = 0;   // of the whole file, not yet in the destination
+    ShortString sliceName;
+    std::int32_t sliceSize = 0;
+    std::int32_t sliceOffset = 0;      // of the next block in the open slice
+  } join;
+
+  // The join's screen: the total line, the slice line two rows below it, the prompts below that.
+  struct JoinScreen {
+    transfer::ProgressLine total;
+    transfer::ProgressLine slice;
+    std::uint8_t sliceRow = 0, messageRow = 0;
+  } joinScreen;
+
+  // Where a stopped join leaves the destination file, for the resume dialog.
+  struct StopAt {
+    bool sliceOpen = false;  // stopped inside the slice of join.diskIndex, at `point`
+    transfer::StopPoint point;
+  };
 
   // Start-up, exit and script loading.
   void StartInstallation();
@@ -66,7 +75,7 @@ struct Installer {
   void LoadBackup();
   void SearchBackup();
   void TryResume();
-  void OfferResumeLater(bool sliceOpen);
+  void OfferResumeLater(const StopAt& stop);
 
   // Destination.
   void ChooseDestination();
@@ -83,15 +92,11 @@ struct Installer {
   void CheckDiskCount(std::uint16_t firstDisk);
   void CheckFileSize();
   void EraseNamed(const ShortString& name);
+  void OpenSlice();
   void WaitForFloppy();
   void AskForFloppyHolding(std::int32_t number, const ShortString& file);
-  void RetryTransfer(bool reading, std::uint8_t ioResult);
-  void ConfirmQuit();
-  std::uint8_t TransferBlock(bool reading);
-  void DrawTotalProgress();
-  void DrawSliceProgress(bool finished);
-  void WriteEstimate(std::uint8_t column, std::uint8_t row, std::int32_t rest);
   void FetchInstallerFile();
+  void WriteBackupRecord(const StopAt& stop);
 };
 
 // The whole run of the installer on one machine; ends through Machine::Exit.

@@ -5,7 +5,6 @@
 namespace installer {
 
 namespace {
-constexpr std::uint8_t kLightShade = 0xB0;  // ░
 constexpr std::uint32_t kLargestBuffer = 65535;
 constexpr std::uint32_t kSmallestBuffer = 2048;
 }  // namespace
@@ -16,9 +15,9 @@ void Installer::PrepareJoin() {
   // Before anything is deleted or created.
   CheckFileSize();
 
-  if (resumeMode) {
+  if (resume.active) {
     TryResume();
-    if (!resumeMode) {
+    if (!resume.active) {
       console.WriteLineColored("Recommence l'installation au point de départ."_k, 0x4E);
       if (files.FileExists(script.fileName)) {
         console.WriteText("Efface le fichier installé partiellement : "_k);
@@ -29,10 +28,10 @@ void Installer::PrepareJoin() {
     }
   }
   // Data that would make the join run without end are refused before a file is created.
-  CheckDiskCount(resumeMode ? diskIndex : std::uint16_t{0});
-  if (!resumeMode) {
+  CheckDiskCount(resume.active ? join.diskIndex : std::uint16_t{0});
+  if (!resume.active) {
     PrepareTargetFile();
-    diskIndex = 0;
+    join.diskIndex = 0;
   }
 
   const std::uint32_t freeMemory = pc.FreeMemory();
@@ -42,8 +41,8 @@ void Installer::PrepareJoin() {
                       "Mémoire insuffisante : "_k + ShortString::Number(static_cast<std::int32_t>(freeMemory)) +
                           " octets libre contre les "_k + "2048"_k + " nécessaires"_k);
   }
-  copyBufferSize = static_cast<std::uint16_t>(size);
-  copyBuffer = std::make_unique<std::uint8_t[]>(copyBufferSize);
+  copyBuffer.size = static_cast<std::uint16_t>(size);
+  copyBuffer.bytes = std::make_unique<std::uint8_t[]>(copyBuffer.size);
 
   // Room at the bottom: the total line, the slice line and two message rows must fit.
   const std::uint8_t row = console.cursorRow();
@@ -53,24 +52,13 @@ void Installer::PrepareJoin() {
     console.SetCursorRow(18);
   }
 
-  remainingBytes = resumeMode ? script.fileSize - backup.targetOffset : script.fileSize;
+  join.remainingBytes = resume.active ? script.fileSize - resume.record.targetOffset : script.fileSize;
 
   console.WriteText("Avancement total : "_k);
-  console.WriteColored("000"_k, 0x09);
-  console.WriteText("% "_k);
-  totalBarColumn = console.cursorColumn();
-  totalBarRow = console.cursorRow();
-  totalBarWidth = static_cast<std::uint8_t>(80 - totalBarColumn - 13);
-  console.FillChars(totalBarWidth, kLightShade);
-  totalEstimateColumn = static_cast<std::uint8_t>(totalBarWidth + totalBarColumn + 1);
-  rates = transfer::Rates{};
-  console.WriteText(" "_k);
-  console.WriteColored("???"_k, 0x0F);
-  DrawTotalProgress();
-
-  sliceRow = static_cast<std::uint8_t>(totalBarRow + 2);
-  messageRow = static_cast<std::uint8_t>(sliceRow + 2);
-  lastKey = 0;
+  joinScreen.total.Begin(console, "???"_k, false);
+  joinScreen.total.Show(script.fileSize - join.remainingBytes, script.fileSize);
+  joinScreen.sliceRow = static_cast<std::uint8_t>(joinScreen.total.row() + 2);
+  joinScreen.messageRow = static_cast<std::uint8_t>(joinScreen.sliceRow + 2);
 }
 
 void Installer::CheckDiskCount(std::uint16_t firstDisk) {
@@ -118,7 +106,8 @@ void Installer::PrepareTargetFile() {
   }
   console.WriteColored(script.fileName, 0x0E);
   console.WriteColored("' : "_k, 0x0F);
-  files.CheckIoInline(files.CreateForWriting(targetFile, script.fileName), script.fileName, "création du fichier destination"_k);
+  files.CheckIoInline(files.CreateForWriting(targetFile, script.fileName), files::FileName(script.fileName),
+                      "création du fichier destination"_k);
   console.WriteLine("OK"_k);
   console.WriteLine(ShortString());
 }

@@ -1,203 +1,89 @@
-// Appending the slices floppy after floppy, with the total and slice progress lines, the floppy
-// prompt, the retry prompts and the quit confirmation.
+// Appending the slices floppy after floppy through the copy engine, with the total and slice
+// progress lines and the floppy prompt; a stop goes to the resume dialog.
 #include "common/files/paths.h"
+#include "common/transfer/block_mover.h"
 #include "installer/installer.h"
 
 namespace installer {
 
 namespace {
 
-constexpr std::uint8_t kLightShade = 0xB0;  // ░
-constexpr std::uint8_t kFullBlock = 0xDB;   // █
-
-// done / whole of `width` cells or of 100, kept within the bar when the slices hold more or
-// less than the data announce.
-std::int32_t Share(std::int32_t done, std::int32_t width, std::int32_t whole) {
-  if (whole <= 0 || done <= 0) return 0;
-  if (done > whole) done = whole;
-  return transfer::ScaledQuotient(done, width, whole);
+// Escape at a retry prompt or O at the quit confirmation: the resume dialog, then the banner.
+void Stopped(void* context, const transfer::Stop& stop) {
+  auto& self = *static_cast<Installer*>(context);
+  self.OfferResumeLater(Installer::StopAt{true, stop.point});
+  self.InstallerExitBanner();
 }
 
 }  // namespace
 
 void Installer::JoinSlices() {
+  transfer::Policy policy;
+  policy.prompts = transfer::PromptStyle::kInstaller;
+  policy.keyAfterGoodRetry = true;
+  policy.quitKeys = transfer::QuitKeys::kEscapeOpens;
+  policy.estimate = transfer::EstimateStyle::kShort;
+  policy.context = this;
+  policy.stop = Stopped;
   do {
-    sliceName = "A:\\"_k + files::StripExtension(script.fileName) + "."_k + files::SliceCounter(diskIndex);
-    if (!files.FileExists(sliceName)) WaitForFloppy();
+    OpenSlice();
 
-    // A slice is only read: a write-protected floppy or a read-only folder serves as well.
-    ShortString name = sliceName;
-    files.OpenExisting(sliceFile, 0, name, ShortString());
-    sliceSize = files.FileSize(sliceFile);
-    sliceOffset = 0;
-    if (resumeMode) {
-      if (backup.sliceOpen != 0) {
-        // Beyond the slice in the drive the record cannot be matched with this floppy; the
-        // partial file and the record stay as they are for another attempt.
-        if (backup.sliceOffset < 0 || backup.sliceOffset > sliceSize) {
-          files.FatalReport("reprise de l'installation"_k, "Disquette incorrecte"_k);
-        }
-        files.Seek(sliceFile, backup.sliceOffset);
-        sliceOffset = backup.sliceOffset;
-      }
-      resumeMode = false;
-    }
-
-    console.WriteAt(0, static_cast<std::int8_t>(sliceRow), "Ajoute le fichier '"_k);
-    console.WriteColored(files::NamePart(sliceName), 0x0A);
+    console.WriteAt(0, static_cast<std::int8_t>(joinScreen.sliceRow), "Ajoute le fichier '"_k);
+    console.WriteColored(files::NamePart(join.sliceName), 0x0A);
     console.WriteText("' : "_k);
-    console.WriteColored("000"_k, 0x09);
-    console.WriteText("% "_k);
-    sliceBarColumn = console.cursorColumn();
-    sliceBarWidth = static_cast<std::uint8_t>(80 - sliceBarColumn - 13);
-    console.FillChars(sliceBarWidth, kLightShade);
-    sliceEstimateColumn = static_cast<std::uint8_t>(console.cursorColumn() + 1);
-    console.WriteText(" "_k);
-    console.WriteColored("???"_k, 0x0F);
-    console.FillChars(static_cast<std::uint8_t>(80 - console.cursorColumn()), ' ');
+    joinScreen.slice.Begin(console, "???"_k, true);
 
-    rates = transfer::Rates{};
-    blockSize = copyBufferSize;
-    while (sliceOffset < sliceSize) {
-      if (sliceSize - sliceOffset < copyBufferSize) blockSize = sliceSize - sliceOffset;
-      DrawTotalProgress();
-      DrawSliceProgress(false);
-      // The target held fileSize - remainingBytes bytes when the join began (0, or the resumed
-      // length) and has grown by every block since: its position without asking the file.
-      blockTargetStart = script.fileSize - remainingBytes;
-
-      std::uint32_t t0 = pc.Ticks();
-      std::uint8_t result = TransferBlock(true);
-      if (result != 0) {
-        RetryTransfer(true, result);
-      } else {
-        rates.readTicks += transfer::TickDuration(t0, pc.Ticks());
-        rates.readBytes += blockSize;
-      }
-      t0 = pc.Ticks();
-      result = TransferBlock(false);
-      if (result != 0) {
-        RetryTransfer(false, result);
-      } else {
-        rates.writeTicks += transfer::TickDuration(t0, pc.Ticks());
-        rates.writeBytes += blockSize;
-      }
-
-      WriteEstimate(totalEstimateColumn, totalBarRow, remainingBytes);
-      WriteEstimate(sliceEstimateColumn, sliceRow, sliceSize - sliceOffset);
-
-      if (console.KeyAvailable() && console.ReadKey() == console::key::kEscape) ConfirmQuit();
-      sliceOffset += blockSize;
-      remainingBytes -= blockSize;
-    }
+    // The target held fileSize - remainingBytes bytes when the join began (0, or the resumed
+    // length) and has grown by every block since: its position without asking the file.
+    const std::int32_t joined = script.fileSize - join.remainingBytes;
+    const std::int32_t length = join.sliceSize - join.sliceOffset;
+    transfer::Run run{sliceFile, targetFile};
+    run.sourceStart = join.sliceOffset;
+    run.targetStart = joined;
+    run.length = length > 0 ? length : 0;
+    run.buffer = copyBuffer.bytes.get();
+    run.bufferSize = copyBuffer.size;
+    run.messageRow = joinScreen.messageRow;
+    run.lines[0] = transfer::LineOfRun{&joinScreen.total, joined, script.fileSize};
+    run.lines[1] = transfer::LineOfRun{&joinScreen.slice, join.sliceOffset, join.sliceSize};
+    transfer::MoveBlocks(files, policy, run);
+    join.sliceOffset += run.length;
+    join.remainingBytes -= run.length;
 
     files.Close(sliceFile);
-    ++diskIndex;
-
-    DrawSliceProgress(true);
-    console.SetCursorPos(sliceEstimateColumn, sliceRow);
-    console.FillChars(static_cast<std::uint8_t>(80 - sliceEstimateColumn), ' ');
-    console.SetCursorPos(sliceEstimateColumn, sliceRow);
-    console.WriteColored("terminé"_k, 0x0F);
-  } while (diskIndex < script.diskCount);
+    ++join.diskIndex;
+    joinScreen.slice.EndAtEstimate(join.sliceOffset, join.sliceSize);
+  } while (join.diskIndex < script.diskCount);
 }
 
-void Installer::DrawTotalProgress() {
-  const std::int32_t done = script.fileSize - remainingBytes;
-  console.FillCharsAtColored(totalBarColumn, totalBarRow,
-                             static_cast<std::uint8_t>(Share(done, totalBarWidth, script.fileSize)), kFullBlock, 0x0A);
-  const ShortString percent = ShortString::Number(Share(done, 100, script.fileSize));
-  console.WriteAtColored(static_cast<std::int8_t>(totalBarColumn - percent.length() - 2),
-                         static_cast<std::int8_t>(totalBarRow), percent, 0x0E);
-}
+// The slice of join.diskIndex, open and standing where the join goes on in it.
+void Installer::OpenSlice() {
+  join.sliceName = "A:\\"_k + files::StripExtension(script.fileName) + "."_k + files::SliceCounter(join.diskIndex);
+  if (!files.FileExists(join.sliceName)) WaitForFloppy();
 
-void Installer::DrawSliceProgress(bool finished) {
-  // An empty slice shows as complete once it has been gone through.
-  const std::int32_t whole = sliceSize > 0 ? sliceSize : 1;
-  const std::int32_t done = sliceSize > 0 ? sliceOffset : (finished ? 1 : 0);
-  console.FillCharsAtColored(sliceBarColumn, sliceRow, static_cast<std::uint8_t>(Share(done, sliceBarWidth, whole)),
-                             kFullBlock, 0x0A);
-  const ShortString percent = ShortString::Number(Share(done, 100, whole));
-  console.WriteAtColored(static_cast<std::int8_t>(sliceBarColumn - percent.length() - 2),
-                         static_cast<std::int8_t>(sliceRow), percent, 0x0E);
-}
-
-void Installer::WriteEstimate(std::uint8_t column, std::uint8_t row, std::int32_t rest) {
-  console.SetCursorPos(column, row);
-  console.WriteColored(transfer::EstimateText(transfer::EstimateSeconds(rates, rest), true), 0x0F);
-  if (console.cursorColumn() < 80) console.FillChars(static_cast<std::uint8_t>(80 - console.cursorColumn()), ' ');
-}
-
-// One read of the slice into the buffer, or one write of the buffer to the destination file.
-std::uint8_t Installer::TransferBlock(bool reading) {
-  std::uint16_t done = 0;
-  const auto count = static_cast<std::uint16_t>(blockSize);
-  if (reading) return files.BlockRead(sliceFile, copyBuffer.get(), count, done);
-  return files.BlockWrite(targetFile, copyBuffer.get(), count, done);
-}
-
-void Installer::RetryTransfer(bool reading, std::uint8_t ioResult) {
-  console.SetCursorPos(0, messageRow);
-  console.SaveScreen();
-  if (reading) {
-    console.WriteLineColored("Erreur de lecture. Enfoncez une touche pour réessayer ou echape pour quitter."_k, 0x6E);
-  } else {
-    console.WriteLineColored("Erreur d'écriture. Enfoncez une touche pour réessayer ou echape pour quitter."_k, 0x6E);
-  }
-  console.WriteColored("└> "_k, 0x0F);
-  console.WriteText(files::IoErrorText(ioResult));
-  lastKey = console.ReadKey();
-  console.SetCursorColumn(0);
-  console.FillChars(79, ' ');
-  console.SetCursorColumn(0);
-
-  bool succeeded = false;
-  do {
-    if (lastKey == console::key::kEscape) {
-      // The destination file holds the data up to the start of this block; a partial
-      // transfer is cut off when the record is written.
-      stopSliceOffset = sliceOffset;
-      stopTargetLength = blockTargetStart;
-      OfferResumeLater(true);
-      InstallerExitBanner();
+  // A slice is only read: a write-protected floppy or a read-only folder serves as well.
+  ShortString name = join.sliceName;
+  files.OpenExisting(sliceFile, 0, name, ShortString());
+  join.sliceSize = files.FileSize(sliceFile);
+  join.sliceOffset = 0;
+  if (resume.active) {
+    if (resume.record.sliceOpen != 0) {
+      // Beyond the slice in the drive the record cannot be matched with this floppy; the
+      // partial file and the record stay as they are for another attempt.
+      if (resume.record.sliceOffset < 0 || resume.record.sliceOffset > join.sliceSize) {
+        files.FatalReport("reprise de l'installation"_k, "Disquette incorrecte"_k);
+      }
+      files.Seek(sliceFile, resume.record.sliceOffset);
+      join.sliceOffset = resume.record.sliceOffset;
     }
-    console.WriteColored("- Nouvel essai - "_k, 0x0D);
-    // A failed attempt may have moved part of the block: start it again from its beginning.
-    if (reading) {
-      files.Seek(sliceFile, sliceOffset);
-    } else {
-      files.Seek(targetFile, blockTargetStart);
-    }
-    succeeded = TransferBlock(reading) == 0;
-    console.WaitRetrace();
-    console.WaitRetrace();
-    console.SetCursorColumn(0);
-    console.FillChars(17, ' ');
-    console.SetCursorColumn(0);
-    lastKey = console.ReadKey();
-  } while (!succeeded);
-  console.RestoreScreen();
-  lastKey = 0;
-}
-
-void Installer::ConfirmQuit() {
-  console.SetCursorPos(0, messageRow);
-  console.SaveScreen();
-  console.WriteColored("Voulez-vous vraiment quitter ? Pressez sur 'O' pour confirmation."_k, 0x6E);
-  if (console::UpperKey(console.ReadKey()) == console::key::kYes) {
-    // Between two blocks: the block just moved is in the destination file.
-    stopSliceOffset = sliceOffset + blockSize;
-    stopTargetLength = -1;
-    OfferResumeLater(true);
-    InstallerExitBanner();
+    resume.active = false;
   }
-  console.RestoreScreen();
 }
 
 void Installer::WaitForFloppy() {
-  console.SetCursorPos(0, messageRow);
+  console.SetCursorPos(0, joinScreen.messageRow);
   console.SaveScreen();
-  AskForFloppyHolding(diskIndex + 1, sliceName);
+  AskForFloppyHolding(join.diskIndex + 1, join.sliceName);
   console.RestoreScreen();
 }
 
@@ -209,12 +95,11 @@ void Installer::AskForFloppyHolding(std::int32_t number, const ShortString& file
   console.WriteLineColored(", puis pressez une touche, SVP."_k, 0x2F);
   bool found = false;
   do {
-    lastKey = console::UpperKey(console.ReadKey());
-    if (lastKey == console::key::kEscape) {
-      if (diskIndex == 0) {
+    if (console::UpperKey(console.ReadKey()) == console::key::kEscape) {
+      if (join.diskIndex == 0) {
         console.ClearScreen();
       } else {
-        OfferResumeLater(false);
+        OfferResumeLater(StopAt{});
       }
       InstallerExitBanner();
     }

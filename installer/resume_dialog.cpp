@@ -4,56 +4,22 @@
 
 namespace installer {
 
-void Installer::OfferResumeLater(bool sliceOpen) {
+void Installer::OfferResumeLater(const StopAt& stop) {
   console.ClearScreen();
   console.NormalCursor();
   console.WriteText("Voulez-vous reprendre l'installation plus tard (O/N) ? "_k);
-  lastKey = console::UpperKey(console.ReadKey());
-  if (lastKey == console::key::kYes) {
+  const bool later = console::UpperKey(console.ReadKey()) == console::key::kYes;
+  if (later) {
     console.WriteLineColored("OUI !"_k, 0x0F);
   } else {
     console.WriteLineColored("non"_k, 0x0A);
   }
 
-  if (lastKey == console::key::kYes) {
+  if (later) {
     // Asked again after Escape at the prompt for the installer's floppy: the record is complete
     // and the destination file closed, so there is nothing left to save.
-    if (backupWritten) return;
-
-    console.WriteText("Crée le fichier de sauvegarde de l'installation : "_k);
-    backup.signature = files::kSignature;
-    backup.version = files::kVersion;
-    backup.fileName = script.fileName;
-    backup.installName = script.installName;
-    backup.diskCount = script.diskCount;
-    backup.fileSize = script.fileSize;
-    backup.diskIndex = diskIndex;
-    // A resumed run stopped before its first slice was opened has not moved from the point the
-    // old record names inside that slice: the record keeps it, or that part would come twice.
-    const bool keepSlicePoint = !sliceOpen && resumeMode;
-    if (!keepSlicePoint) backup.sliceOpen = sliceOpen ? 1 : 0;
-    if (sliceOpen && stopTargetLength >= 0) {
-      // Stopped in a retry prompt: whatever part of the failed block reached the file goes, so
-      // that the file ends exactly where the slice offset says.
-      files.Seek(targetFile, stopTargetLength);
-      files.Truncate(targetFile);
-    }
-    backup.targetOffset = files.FileSize(targetFile);
-    if (!keepSlicePoint) backup.sliceOffset = sliceOpen ? stopSliceOffset : 0;
-    backup.destDir = destDir;
-    files.Close(targetFile);
-
-    // The record takes over the slice's file variable; the slice is only read, so letting go of
-    // it first loses nothing.
-    if (sliceFile.isOpen()) files.Close(sliceFile);
-    files.CheckIoInline(files.CreateForWriting(sliceFile, "crash.crh"_k), "crash.crh"_k,
-                        "création de la sauvegarde d'installation"_k);
-    auto bytes = backup.Serialize();
-    std::uint16_t done = 0;
-    files.Checked(files.BlockWrite(sliceFile, bytes.data(), static_cast<std::uint16_t>(bytes.size()), done));
-    files.Close(sliceFile);
-    backupWritten = true;
-    console.WriteLineColored("OK"_k, 0x0F);
+    if (resume.recordWritten) return;
+    WriteBackupRecord(stop);
 
     if (!files.FileExists("install.exe"_k)) FetchInstallerFile();
     console.WriteLine(ShortString());
@@ -68,7 +34,7 @@ void Installer::OfferResumeLater(bool sliceOpen) {
     return;
   }
 
-  if (sliceOpen && sliceFile.isOpen()) files.Close(sliceFile);
+  if (stop.sliceOpen && sliceFile.isOpen()) files.Close(sliceFile);
   if (files.FileExists(script.fileName)) {
     console.WriteText("Efface le fichier copié partiellement : "_k);
     if (targetFile.isOpen()) files.Close(targetFile);
@@ -83,6 +49,47 @@ void Installer::OfferResumeLater(bool sliceOpen) {
   console.WriteLine(ShortString());
 }
 
+// "crash.crh" for the stop: the destination file is cut to the point and closed first.
+void Installer::WriteBackupRecord(const StopAt& stop) {
+  console.WriteText("Crée le fichier de sauvegarde de l'installation : "_k);
+  InstallBackup& record = resume.record;
+  record.signature = files::kSignature;
+  record.version = files::kVersion;
+  record.fileName = script.fileName;
+  record.installName = script.installName;
+  record.diskCount = script.diskCount;
+  record.fileSize = script.fileSize;
+  record.diskIndex = join.diskIndex;
+  // A resumed run stopped before its first slice was opened has not moved from the point the
+  // old record names inside that slice: the record keeps it, or that part would come twice.
+  const bool keepSlicePoint = !stop.sliceOpen && resume.active;
+  if (!keepSlicePoint) {
+    record.sliceOpen = stop.sliceOpen ? 1 : 0;
+    record.sliceOffset = stop.sliceOpen ? stop.point.sourceOffset : 0;
+  }
+  if (stop.sliceOpen && stop.point.targetLength >= 0) {
+    // Stopped in a retry prompt: whatever part of the failed block reached the file goes, so
+    // that the file ends exactly where the slice offset says.
+    files.Seek(targetFile, stop.point.targetLength);
+    files.Truncate(targetFile);
+  }
+  record.targetOffset = files.FileSize(targetFile);
+  record.destDir = destDir;
+  files.Close(targetFile);
+
+  // The record takes over the slice's file variable; the slice is only read, so letting go of
+  // it first loses nothing.
+  if (sliceFile.isOpen()) files.Close(sliceFile);
+  files.CheckIoInline(files.CreateForWriting(sliceFile, "crash.crh"_k), files::FileName("crash.crh"_k),
+                      "création de la sauvegarde d'installation"_k);
+  auto bytes = record.Serialize();
+  std::uint16_t done = 0;
+  files.Checked(files.BlockWrite(sliceFile, bytes.data(), static_cast<std::uint16_t>(bytes.size()), done));
+  files.Close(sliceFile);
+  resume.recordWritten = true;
+  console.WriteLineColored("OK"_k, 0x0F);
+}
+
 // The installer's own file lies in the start-up directory; when that is the floppy drive, the
 // floppy in it may be another one of the set. The splitter puts the installer on the first
 // floppy only, so that is the one asked for.
@@ -91,13 +98,15 @@ void Installer::FetchInstallerFile() {
   if (!files.FileExists(source)) AskForFloppyHolding(1, source);
   console.WriteText("Copie le programme d'installation : "_k);
   transfer::CopyVariant variant;
-  variant.installer = true;
-  variant.buffer = copyBuffer.get();
-  variant.bufferSize = copyBufferSize;
-  variant.checkIo = [this](std::uint8_t result, const ShortString& action, const ShortString& name) {
-    files.CheckIoInline(result, name, action);
+  variant.prompts = transfer::PromptStyle::kInstaller;
+  variant.quitKeys = transfer::QuitKeys::kIgnored;
+  variant.buffer = copyBuffer.bytes.get();
+  variant.bufferSize = copyBuffer.size;
+  variant.context = this;
+  variant.checkIo = [](void* self, std::uint8_t result, const files::Action& action, const files::FileName& name) {
+    static_cast<Installer*>(self)->files.CheckIoInline(result, name, action);
   };
-  variant.exitBanner = [this](bool) { InstallerExitBanner(); };
+  variant.exitBanner = [](void* self, bool) { static_cast<Installer*>(self)->InstallerExitBanner(); };
   transfer::CopyWithProgress(files, variant, source, "install.exe"_k);
 }
 

@@ -40,7 +40,7 @@ void Splitter::FinishScript() {
   if (files.FileExists(local)) {
     files::File scriptFile;
     files.CheckIo(files.OpenExisting(scriptFile, platform::kReadOnly, local, ShortString()),
-                  "ouverture du script à supprimer"_k, "install.tdx"_k);
+                  "ouverture du script à supprimer"_k, files::FileName("install.tdx"_k));
     files.Close(scriptFile);
     files.Erase(scriptFile);
   }

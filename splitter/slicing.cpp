@@ -105,18 +105,16 @@ void Splitter::FillFloppies() {
     console.WriteText("' : "_k);
 
     files::File slice;
-    files.CheckIo(files.CreateForWriting(slice, slicePath), "création d'une tranche"_k, slicePath);
+    files.CheckIo(files.CreateForWriting(slice, slicePath), "création d'une tranche"_k, files::FileName(slicePath));
     // On the hard disk a failure is not retried: it is an immediate stop.
-    std::int32_t left = sliceSize;
-    std::int32_t blockSize = copyBufferSize;
-    while (left > 0) {
-      blockSize = std::min(blockSize, left);
-      std::uint16_t done = 0;
-      auto count = static_cast<std::uint16_t>(blockSize);
-      files.Checked(files.BlockRead(sourceFile, copyBuffer.data(), count, done));
-      files.Checked(files.BlockWrite(slice, copyBuffer.data(), count, done));
-      left -= blockSize;
-    }
+    transfer::Policy cut;
+    cut.failures = transfer::Failures::kImmediateStop;
+    transfer::Run run{sourceFile, slice};
+    run.sourceStart = sourceSize - remainingBytes;
+    run.length = sliceSize;
+    run.buffer = copyBuffer.data();
+    run.bufferSize = copyBufferSize;
+    transfer::MoveBlocks(files, cut, run);
     files.Close(slice);
 
     ShortString floppyPath = "A:\\"_k;
@@ -125,7 +123,7 @@ void Splitter::FillFloppies() {
 
     ShortString reopened = slicePath;
     files.CheckIo(files.OpenExisting(slice, platform::kReadOnly, reopened, ShortString()),
-                  "ouverture du fichier à supprimer"_k, slicePath);
+                  "ouverture du fichier à supprimer"_k, files::FileName(slicePath));
     files.Close(slice);
     files.Erase(slice);
 

@@ -5,13 +5,15 @@ namespace splitter {
 
 void Splitter::Copy(const ShortString& source, const ShortString& destination) {
   transfer::CopyVariant variant;
-  variant.installer = false;
+  variant.prompts = transfer::PromptStyle::kSplitter;
+  variant.quitKeys = transfer::QuitKeys::kAnyKeyOpens;
   variant.buffer = copyBuffer.data();
   variant.bufferSize = copyBufferSize;
-  variant.checkIo = [this](std::uint8_t result, const ShortString& action, const ShortString& fileName) {
-    files.CheckIo(result, action, fileName);
+  variant.context = this;
+  variant.checkIo = [](void* self, std::uint8_t result, const files::Action& action, const files::FileName& name) {
+    static_cast<Splitter*>(self)->files.CheckIo(result, action, name);
   };
-  variant.exitBanner = [this](bool clearFirst) { SplitterExitBanner(clearFirst); };
+  variant.exitBanner = [](void* self, bool clearFirst) { static_cast<Splitter*>(self)->SplitterExitBanner(clearFirst); };
   transfer::CopyWithProgress(files, variant, source, destination);
 }
 

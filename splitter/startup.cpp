@@ -69,7 +69,7 @@ void Splitter::StartupChecks() {
   copyBuffer.assign(copyBufferSize, 0);
 
   files.CheckIo(files.OpenExisting(sourceFile, platform::kReadOnly, sourcePath, ShortString()),
-                "ouverture du fichier à découper"_k, sourcePath);
+                "ouverture du fichier à découper"_k, files::FileName(sourcePath));
   // Sizes and positions are signed 32-bit: a larger file is refused before anything is written.
   std::int64_t largeSize = 0;
   files.Checked(pc.dos().LargeSize(sourceFile.handle, largeSize));

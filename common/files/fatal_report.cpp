@@ -26,23 +26,23 @@ std::string_view BaseName(std::string_view path) {
 
 }  // namespace
 
-void Files::CheckIo(std::uint8_t ioResult, const ShortString& action, const ShortString& fileName) {
+void Files::CheckIo(std::uint8_t ioResult, const Action& action, const FileName& fileName) {
   if (ioResult == 0) return;
   fatalExitCode = ioResult;
   ShortString detail = "fichier:'"_k;
-  detail += fileName.Left(kFileNameRoom);
+  detail += fileName.text.Left(kFileNameRoom);
   detail += '\'';
-  FatalReportWithDetail(action.Left(kActionRoom), IoErrorText(ioResult), detail);
+  FatalReportWithDetail(action.text.Left(kActionRoom), IoErrorText(ioResult), detail);
 }
 
-void Files::CheckIoInline(std::uint8_t ioResult, const ShortString& fileName, const ShortString& action) {
+void Files::CheckIoInline(std::uint8_t ioResult, const FileName& fileName, const Action& action) {
   if (ioResult == 0) return;
   // The installer cleans up before drawing; the report runs the same hook again afterwards, and
   // the hook releases each thing only once.
   if (auto hook = cleanupHook) hook();
-  ShortString heading = action;
+  ShortString heading = action.text;
   heading += " (fichier '"_k;
-  heading += fileName;
+  heading += fileName.text;
   heading += "')"_k;
   FatalReport(heading, IoErrorText(ioResult));
 }

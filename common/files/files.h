@@ -18,6 +18,18 @@ struct File {
   bool isOpen() const { return handle != platform::kNoHandle; }
 };
 
+// The two texts an I/O check names, as types of their own so that a call with them swapped does
+// not compile: what was being done ("création d'une tranche") and the file it was done to.
+struct Action {
+  ShortString text;
+  Action(StoredText stored) : text(stored) {}  // NOLINT: the actions are stored texts
+  explicit Action(const ShortString& t) : text(t) {}
+};
+struct FileName {
+  ShortString text;
+  explicit FileName(const ShortString& t) : text(t) {}
+};
+
 // The French sentence for an I/O result.
 ShortString IoErrorText(std::uint8_t code);
 
@@ -47,8 +59,9 @@ class Files {
   bool FileExists(StoredText name);
   std::int32_t FileSizeOf(const ShortString& name);
 
-  void CheckIo(std::uint8_t ioResult, const ShortString& action, const ShortString& fileName);
-  void CheckIoInline(std::uint8_t ioResult, const ShortString& fileName, const ShortString& action);
+  // The splitter's check: the action first. The installer's: the file first.
+  void CheckIo(std::uint8_t ioResult, const Action& action, const FileName& fileName);
+  void CheckIoInline(std::uint8_t ioResult, const FileName& fileName, const Action& action);
   [[noreturn]] void FatalReport(const ShortString& action, const ShortString& message);
   // The same for stored texts ("…"_k): the call passes pointers, and the texts are built here.
   [[noreturn]] void FatalReport(StoredText action, StoredText message);

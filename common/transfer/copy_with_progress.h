@@ -3,21 +3,26 @@
 // retry prompts for failed reads and writes and, in the splitter, a quit prompt. The two
 // programs pass in what differs.
 #include <cstdint>
-#include <functional>
 
 #include "common/files/files.h"
 #include "platform/short_string.h"
+#include "common/transfer/block_mover.h"
 
 namespace transfer {
 
 struct CopyVariant {
-  bool installer = false;  // installer prompts, no quit prompt
+  PromptStyle prompts = PromptStyle::kSplitter;
+  // kAnyKeyOpens: the splitter's quit prompt, whose O deletes the copy; kIgnored: none.
+  QuitKeys quitKeys = QuitKeys::kIgnored;
   std::uint8_t* buffer = nullptr;
   std::uint16_t bufferSize = 0;
-  // The program's I/O check, with the arguments in one order: (result, action, file name).
-  std::function<void(std::uint8_t, const ShortString& action, const ShortString& fileName)> checkIo;
+  void* context = nullptr;
+  // The program's I/O check.
+  void (*checkIo)(void* context, std::uint8_t result, const files::Action& action, const files::FileName& name) = nullptr;
   // The program's exit banner; never returns. The splitter passes clearFirst through.
-  std::function<void(bool clearFirst)> exitBanner;
+  void (*exitBanner)(void* context, bool clearFirst) = nullptr;
+  // Every block once it is in the copy; may be null.
+  void (*blockMoved)(void* context, const MovedBlock& block) = nullptr;
 };
 
 void CopyWithProgress(files::Files& files, const CopyVariant& variant, const ShortString& source, const ShortString& destination);

@@ -69,26 +69,26 @@ TEST_F(FatalReportTest, LayoutColoursCutsAndExitCodes) {
        {"0C*22 07*58", "0F*3 07*77", "0D*80", "07*80"},
        4},
       {"CheckIo: result as exit code, file name cut to 68",
-       [a63, f68](Files& f) { f.CheckIo(2, ShortString(a63 + "Z"), ShortString(f68 + "FF")); },
+       [a63, f68](Files& f) { f.CheckIo(2, files::Action(ShortString(a63 + "Z")), files::FileName(ShortString(f68 + "FF"))); },
        2,
        {"Erreur lors de " + a63 + " :", "└> Fichier introuvable.", "(fichier:'" + f68 + "')"},
        {"0C*80", "0F*3 07*77", "0D*80", "07*80"},
        4},
       {"CheckIo: creation refused",
-       [](Files& f) { f.CheckIo(5, "création d'une tranche"_t, "A:\\ARCHIVE.000"_t); },
+       [](Files& f) { f.CheckIo(5, files::Action("création d'une tranche"_t), files::FileName("A:\\ARCHIVE.000"_t)); },
        5,
        {"Erreur lors de création d'une tranche :", "└> Accès refusé (protection contre écriture, par exemple).",
         "(fichier:'A:\\ARCHIVE.000')"},
        {"0C*39 07*41", "0F*3 07*77", "0D*26 07*54"},
        4},
       {"CheckIoInline: name in the heading, exit code 1",
-       [](Files& f) { f.CheckIoInline(2, "A:\\INSTALL.EXE"_t, "ouverture du source à copier"_t); },
+       [](Files& f) { f.CheckIoInline(2, files::FileName("A:\\INSTALL.EXE"_t), files::Action("ouverture du source à copier"_t)); },
        1,
        {"Erreur lors de ouverture du source à copier (fichier 'A:\\INSTALL.EXE') :", "└> Fichier introuvable."},
        {"0C*72 07*8", "0F*3 07*77", "07*80"},
        3},
       {"CheckIoInline: a long name loses its end",
-       [](Files& f) { f.CheckIoInline(152, ShortString("A:\\" + Repeat('N', 37)), "ouverture du source à copier"_t); },
+       [](Files& f) { f.CheckIoInline(152, files::FileName(ShortString("A:\\" + Repeat('N', 37))), files::Action("ouverture du source à copier"_t)); },
        1,
        {"Erreur lors de ouverture du source à copier (fichier 'A:\\" + Repeat('N', 21) + " :",
         "└> Unité de disque non prête ou occupée (aucun CD-Rom dans le lecteur?)."},
@@ -131,7 +131,7 @@ TEST_F(FatalReportTest, CheckIoInlineCleansUpBeforeDrawingAndAgainAfter) {
   std::vector<std::string> seen;
   files.cleanupHook = [&] { seen.push_back(harness::ScreenRows(pc.video)[10] + "|" + harness::ScreenRows(pc.video)[0]); };
   files.fatalExitCode = 1;
-  auto result = Run([&] { files.CheckIoInline(160, "A:\\X.001"_t, "écriture"_t); });
+  auto result = Run([&] { files.CheckIoInline(160, files::FileName("A:\\X.001"_t), files::Action("écriture"_t)); });
   EXPECT_EQ(result.exitCode, 1);
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[0], "ancien contenu|");
@@ -144,8 +144,8 @@ TEST_F(FatalReportTest, ResultZeroDrawsNothing) {
   files.fatalExitCode = 1;
   std::uint64_t generation = pc.video.generation;
   auto result = Run([&] {
-    files.CheckIo(0, "ouverture"_t, "X"_t);
-    files.CheckIoInline(0, "X"_t, "ouverture"_t);
+    files.CheckIo(0, files::Action("ouverture"_t), files::FileName("X"_t));
+    files.CheckIoInline(0, files::FileName("X"_t), files::Action("ouverture"_t));
     files.Checked(0);
   });
   EXPECT_EQ(result.exitCode, -1);

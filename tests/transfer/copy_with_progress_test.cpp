@@ -74,17 +74,20 @@ class CopyTest : public ::testing::Test {
 
   transfer::CopyVariant Variant(bool installer) {
     transfer::CopyVariant variant;
-    variant.installer = installer;
+    variant.prompts = installer ? transfer::PromptStyle::kInstaller : transfer::PromptStyle::kSplitter;
+    variant.quitKeys = installer ? transfer::QuitKeys::kIgnored : transfer::QuitKeys::kAnyKeyOpens;
     variant.buffer = buffer.data();
     variant.bufferSize = static_cast<std::uint16_t>(buffer.size());
-    variant.checkIo = [this](std::uint8_t result, const ShortString& action, const ShortString& name) {
-      files->CheckIo(result, action, name);
+    variant.context = this;
+    variant.checkIo = [](void* self, std::uint8_t result, const files::Action& action, const files::FileName& name) {
+      static_cast<CopyTest*>(self)->files->CheckIo(result, action, name);
     };
-    variant.exitBanner = [this](bool clearFirst) {
-      bannerClearFirst = clearFirst;
-      if (clearFirst) con->ClearScreen();
-      con->WriteLine("BANNIERE"_t);
-      pc->Exit(0);
+    variant.exitBanner = [](void* self, bool clearFirst) {
+      auto& t = *static_cast<CopyTest*>(self);
+      t.bannerClearFirst = clearFirst;
+      if (clearFirst) t.con->ClearScreen();
+      t.con->WriteLine("BANNIERE"_t);
+      t.pc->Exit(0);
     };
     return variant;
   }
