@@ -1,55 +1,30 @@
 // "install.tdx": the 87-byte record, its byte layout, and how each program writes or reads it.
 #include "common/files/install_script.h"
 
+#include "common/files/record_codec.h"
+
 namespace files {
 namespace {
 
+using namespace record;
+
 // The layout, one field after the other without gaps; the offsets follow from the sizes.
-struct Field {
-  std::size_t offset;
-  std::size_t size;
-  constexpr std::size_t end() const { return offset + size; }
-};
-constexpr Field kSignatureField{0, sizeof(InstallScript::signature)};
-constexpr Field kVersionField{kSignatureField.end(), sizeof(InstallScript::version)};
-constexpr Field kFileNameLength{kVersionField.end(), 1};
-constexpr Field kFileNameChars{kFileNameLength.end(), InstallScript::kFileNameRoom};
-constexpr Field kInstallNameLength{kFileNameChars.end(), 1};
-constexpr Field kInstallNameChars{kInstallNameLength.end(), InstallScript::kInstallNameRoom};
-constexpr Field kFileSizeField{kInstallNameChars.end(), sizeof(InstallScript::fileSize)};
-constexpr Field kDiskCountField{kFileSizeField.end(), sizeof(InstallScript::diskCount)};
+constexpr Field kSignatureField = First(sizeof(InstallScript::signature));
+constexpr Field kVersionField = After(kSignatureField, sizeof(InstallScript::version));
+constexpr TextField kFileNameField = TextAfter(kVersionField, InstallScript::kFileNameRoom);
+constexpr TextField kInstallNameField = TextAfter(kFileNameField, InstallScript::kInstallNameRoom);
+constexpr Field kFileSizeField = After(kInstallNameField, sizeof(InstallScript::fileSize));
+constexpr Field kDiskCountField = After(kFileSizeField, sizeof(InstallScript::diskCount));
 
 // The splitter writes and the installer reads exactly these bytes: a change here breaks every
 // set of floppies already made.
 static_assert(kSignatureField.offset == 0 && kVersionField.offset == 3);
-static_assert(kFileNameLength.offset == 5 && kFileNameChars.offset == 6);
-static_assert(kInstallNameLength.offset == 18 && kInstallNameChars.offset == 19);
+static_assert(kFileNameField.length.offset == 5 && kFileNameField.chars.offset == 6);
+static_assert(kInstallNameField.length.offset == 18 && kInstallNameField.chars.offset == 19);
 static_assert(kFileSizeField.offset == 81 && kDiskCountField.offset == 85);
 static_assert(kDiskCountField.end() == InstallScript::kSize && InstallScript::kSize == 87);
 
-using Record = std::array<std::uint8_t, InstallScript::kSize>;
-
-void PutText(Record& bytes, const ShortString& text, Field length, Field chars) {
-  std::size_t n = std::min<std::size_t>(text.length(), chars.size);
-  bytes[length.offset] = static_cast<std::uint8_t>(n);
-  for (std::size_t i = 0; i < n; ++i) bytes[chars.offset + i] = text[i];
-}
-
-// A hand-made length byte beyond the field's room is cut to the room.
-ShortString GetText(const Record& bytes, Field length, Field chars) {
-  std::size_t n = std::min<std::size_t>(bytes[length.offset], chars.size);
-  return ShortString(std::string_view(reinterpret_cast<const char*>(bytes.data() + chars.offset), n));
-}
-
-void PutLittleEndian(Record& bytes, Field field, std::uint32_t value) {
-  for (std::size_t i = 0; i < field.size; ++i) bytes[field.offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-std::uint32_t GetLittleEndian(const Record& bytes, Field field) {
-  std::uint32_t value = 0;
-  for (std::size_t i = 0; i < field.size; ++i) value |= static_cast<std::uint32_t>(bytes[field.offset + i]) << (8 * i);
-  return value;
-}
+using Record = Bytes<InstallScript::kSize>;
 
 constexpr StoredText kScriptName = "install.tdx"_k;
 constexpr StoredText kAnalysisAction = "l'analyse du fichier TDX"_k;
@@ -58,23 +33,23 @@ constexpr StoredText kAnalysisAction = "l'analyse du fichier TDX"_k;
 
 std::array<std::uint8_t, InstallScript::kSize> InstallScript::Serialize() const {
   Record bytes{};
-  std::copy(signature.begin(), signature.end(), bytes.begin() + kSignatureField.offset);
-  std::copy(version.begin(), version.end(), bytes.begin() + kVersionField.offset);
-  PutText(bytes, fileName, kFileNameLength, kFileNameChars);
-  PutText(bytes, installName, kInstallNameLength, kInstallNameChars);
-  PutLittleEndian(bytes, kFileSizeField, static_cast<std::uint32_t>(fileSize));
-  PutLittleEndian(bytes, kDiskCountField, diskCount);
+  PutBytes(bytes, kSignatureField, signature);
+  PutBytes(bytes, kVersionField, version);
+  PutText(bytes, kFileNameField, fileName);
+  PutText(bytes, kInstallNameField, installName);
+  PutNumber(bytes, kFileSizeField, static_cast<std::uint32_t>(fileSize));
+  PutNumber(bytes, kDiskCountField, diskCount);
   return bytes;
 }
 
 InstallScript InstallScript::Parse(const std::array<std::uint8_t, kSize>& bytes) {
   InstallScript script;
-  std::copy_n(bytes.begin() + kSignatureField.offset, kSignatureField.size, script.signature.begin());
-  std::copy_n(bytes.begin() + kVersionField.offset, kVersionField.size, script.version.begin());
-  script.fileName = GetText(bytes, kFileNameLength, kFileNameChars);
-  script.installName = GetText(bytes, kInstallNameLength, kInstallNameChars);
-  script.fileSize = static_cast<std::int32_t>(GetLittleEndian(bytes, kFileSizeField));
-  script.diskCount = static_cast<std::uint16_t>(GetLittleEndian(bytes, kDiskCountField));
+  GetBytes(bytes, kSignatureField, script.signature);
+  GetBytes(bytes, kVersionField, script.version);
+  script.fileName = GetText(bytes, kFileNameField);
+  script.installName = GetText(bytes, kInstallNameField);
+  script.fileSize = static_cast<std::int32_t>(GetNumber(bytes, kFileSizeField));
+  script.diskCount = static_cast<std::uint16_t>(GetNumber(bytes, kDiskCountField));
   return script;
 }
 
