@@ -29,9 +29,11 @@ inline constexpr std::uint8_t kReadWrite = 2;
 // and the host path of the file it works on, and returns the DOS error to report, or 0 to let the
 // call run; for kRead/kWrite a non-zero `shortCount` (see FaultResult) makes a short transfer.
 // kSeek covers Seek and Position, kSize covers Size and LargeSize (hostPath: the handle's file);
-// kFreeSpace receives the drive's folder, and any error there makes FreeSpace report -1.
+// kFreeSpace receives the drive's folder, and any error there makes FreeSpace report -1. kCreate
+// covers both creations, kSize also the file stamp, kRename receives the old name's host path.
 enum class DosOp : std::uint8_t {
-  kOpen, kCreate, kRead, kWrite, kClose, kDelete, kMakeDirectory, kChangeDirectory, kSeek, kSize, kFreeSpace
+  kOpen, kCreate, kRead, kWrite, kClose, kDelete, kMakeDirectory, kChangeDirectory, kSeek, kSize, kFreeSpace,
+  kCommit, kRename
 };
 struct FaultResult {
   std::uint8_t error = 0;          // DOS error to report instead of running the call
@@ -40,6 +42,17 @@ struct FaultResult {
   std::optional<std::uint32_t> shortCount;
 };
 using FaultHook = std::function<FaultResult(DosOp, const std::string& hostPath)>;
+
+// What function 5700h tells of a file: the date and time of its last writing, in DOS form, and
+// whatever else the host knows that tells one file, and one version of it, from another (on Linux
+// its device, inode and modification time to the nanosecond). Equal stamps: the same file, not
+// written since.
+struct FileStamp {
+  std::uint16_t date = 0;
+  std::uint16_t time = 0;
+  std::uint64_t host[3] = {};
+  friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
 
 struct DosConfig {
   // The environment as a map (TRONSEK_DRIVE_C, TRONSEK_DRIVE_<L>, TRONSEK_DRIVE_A,
@@ -67,8 +80,19 @@ class Dos {
   // 3Ch: create or truncate, open for reading and writing. A created file whose extension is
   // EXE, COM or BAT is made executable.
   std::uint8_t Create(std::string_view path, Handle& handle);
+  // 5Bh: create a new file, open for reading and writing; fails with kFileExists (80) when the
+  // name is taken, by a file, a folder or a symbolic link. Nothing existing is ever replaced.
+  std::uint8_t CreateNew(std::string_view path, Handle& handle);
   // 3Eh
   std::uint8_t Close(Handle handle);
+  // 68h: commits the file's data and size to the medium, so that what is written after it
+  // cannot reach the disk before them.
+  std::uint8_t Commit(Handle handle);
+  // 56h: renames a file within its drive; fails with kAccessDenied when the new name is taken.
+  // A file renamed to an EXE, COM or BAT name is made executable, as a created one.
+  std::uint8_t Rename(std::string_view from, std::string_view to);
+  // 5700h
+  std::uint8_t Stamp(Handle handle, FileStamp& stamp);
   // 3Fh / 40h: `done` receives the bytes moved; fewer than asked with error 0 is a short
   // transfer (end of file, full disk). A write of 0 bytes truncates the file at its position.
   std::uint8_t Read(Handle handle, void* buffer, std::uint16_t count, std::uint16_t& done);

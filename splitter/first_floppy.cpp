@@ -20,7 +20,7 @@ void Splitter::FinishScript() {
   if (diskIndex != script.diskCount) {
     script.diskCount = diskIndex;
     console.WriteText("Le nombre de disquette estimé s'est avéré incorrect : "_k);
-    files::WriteInstallScript(files, script);
+    files::WriteInstallScript(files, script, files::ScriptCreation::kRewrite);
     console.WriteLineColored("recrée"_k, 0x0A);
 
     AskForFloppy("Veuillez réinsérer la disquette n°"_k, 1);
@@ -43,6 +43,7 @@ void Splitter::FinishScript() {
                   "ouverture du script à supprimer"_k, files::FileName("install.tdx"_k));
     files.Close(scriptFile);
     files.Erase(scriptFile);
+    scriptOnDisk = false;
   }
 }
 

@@ -25,17 +25,31 @@ ShortString SourceDirectory(const ShortString& sourcePath) {
   return directory;
 }
 
+// `name` beside the file to cut, spelled so that it works from the current directory before the
+// run makes the file's directory current.
+ShortString BesideSource(const ShortString& sourcePath, const ShortString& name) {
+  ShortString directory = SourceDirectory(sourcePath);
+  if (!directory.empty() && directory[directory.length() - 1] != '\\' && directory[directory.length() - 1] != ':') {
+    directory.Append(std::uint8_t{'\\'});
+  }
+  return directory + name;
+}
+
+bool Fits(const ShortString& a, const ShortString& b) { return a.length() + b.length() <= ShortString::kMaxLength; }
+
 }  // namespace
 
 void Splitter::RunSlicing() {
   ConfirmRun();
   FillFloppies();
+  CheckSourceUnchanged();
   files.Close(sourceFile);
   FinishScript();
   SplitterExitBanner(false);
 }
 
 void Splitter::ConfirmRun() {
+  RefuseNamesInUse();
   console.WriteLineColored("Entrez le nom de l'installation (tapez echape pour quitter) :"_k, 0x0F);
   console.WriteText("Installation "_k);
   ShortString installName;
@@ -43,10 +57,19 @@ void Splitter::ConfirmRun() {
   files::TrimBlanks(installName);
   script.installName = installName;
 
-  startDirectory = WithClosingBackslash(files.CurrentDirectory());
+  ShortString current = files.CurrentDirectory();
   ShortString directory = SourceDirectory(sourcePath);
+  if (!Fits(current, "\\install.exe"_k)) files.FatalReport("préparation de la découpe"_k, files::kPathTooLongText);
+  startDirectory = WithClosingBackslash(current);
   if (!directory.empty()) files.Checked(files.ChangeDirectory(directory));
-  sliceDirectory = WithClosingBackslash(files.CurrentDirectory());
+  current = files.CurrentDirectory();
+  // Every slice and the script are named from this directory: none may be made under a cut name.
+  ShortString longestSlice = files::StripExtension(files::NamePart(sourcePath)) + ".000"_k;
+  if (!Fits(current, "\\"_k + longestSlice) || !Fits(current, "\\install.tdx"_k)) {
+    files.FatalReport("préparation de la découpe"_k, files::kPathTooLongText);
+  }
+  sliceDirectory = WithClosingBackslash(current);
+  scriptPath = sliceDirectory + "install.tdx"_k;
 
   console.WriteLine(ShortString());
   console.WriteLine(ShortString());
@@ -65,7 +88,10 @@ void Splitter::ConfirmRun() {
   script.version = files::kVersion;
   script.fileName = files::NamePart(sourcePath).Left(files::InstallScript::kFileNameRoom);
   script.fileSize = sourceSize;
-  files::WriteInstallScript(files, script);
+  std::uint8_t created = files::WriteInstallScript(files, script, files::ScriptCreation::kNew);
+  if (created == files::kFileExists) NameInUse(scriptPath);
+  files.CheckIo(created, "création du script d'installation"_k, files::FileName(scriptPath));
+  scriptOnDisk = true;
   remainingBytes = sourceSize;
   diskIndex = 0;
 }
@@ -77,6 +103,7 @@ void Splitter::FillFloppies() {
       files.FatalReport("la découpe du fichier"_k, "Plus de 999 disquettes nécessaires"_k);
     }
     AskForFloppy("Veuillez insérer la disquette n°"_k, diskIndex + 1);
+    CheckSourceUnchanged();
 
     bool first = diskIndex == 0;
     std::int32_t limit = first ? kFirstFloppyMinFree : kOtherFloppyMinFree;
@@ -105,7 +132,10 @@ void Splitter::FillFloppies() {
     console.WriteText("' : "_k);
 
     files::File slice;
-    files.CheckIo(files.CreateForWriting(slice, slicePath), "création d'une tranche"_k, files::FileName(slicePath));
+    std::uint8_t created = files.CreateNew(slice, slicePath);
+    if (created == files::kFileExists) NameInUse(slicePath);
+    files.CheckIo(created, "création d'une tranche"_k, files::FileName(slicePath));
+    sliceOnDisk = true;
     // On the hard disk a failure is not retried: it is an immediate stop.
     transfer::Policy cut;
     cut.failures = transfer::Failures::kImmediateStop;
@@ -126,10 +156,54 @@ void Splitter::FillFloppies() {
                   "ouverture du fichier à supprimer"_k, files::FileName(slicePath));
     files.Close(slice);
     files.Erase(slice);
+    sliceOnDisk = false;
 
     ++diskIndex;
     remainingBytes -= sliceSize;
   } while (remainingBytes != 0);
+}
+
+// The slices are numbered from 000 up to the most floppies the cut can take: the first floppy may
+// have no room left after the script and the installer, and every later one only the least free
+// space accepted. Any of these names, or the script's, taken beside the file would be replaced
+// and then deleted; the file itself may carry one of them.
+void Splitter::RefuseNamesInUse() {
+  std::int64_t later = (std::int64_t{sourceSize} + kOtherFloppyMinFree - 1) / kOtherFloppyMinFree;
+  std::int64_t floppies = std::min<std::int64_t>(1 + later, kMaxFloppies);
+  ShortString stem = files::StripExtension(files::NamePart(sourcePath));
+  stem.Append(std::uint8_t{'.'});
+  auto refuseTaken = [&](const ShortString& path) {
+    // A name that opens, or that is taken by something that cannot be opened (a folder, a file
+    // without read rights), is in use.
+    if (files.FileExists(path) || files.lastIoResult == files::kAccessDenied) NameInUse(path);
+  };
+  refuseTaken(BesideSource(sourcePath, "install.tdx"_k));
+  for (std::int64_t index = 0; index < floppies; ++index) {
+    refuseTaken(BesideSource(sourcePath, stem + files::SliceCounter(static_cast<std::uint16_t>(index))));
+  }
+}
+
+void Splitter::NameInUse(const ShortString& path) {
+  files.FatalReportWithDetail("préparation de la découpe"_k, "Un fichier de ce nom existe déjà à côté du fichier à découper"_k,
+                              "fichier:'"_k + path.Left(68) + "'"_k);
+}
+
+// Read once from start to end, the file must stay as it was opened, or the slices hold parts of
+// two versions. It is looked at under its name, so a file replaced by another one counts too.
+void Splitter::CheckSourceUnchanged() {
+  files::File probe;
+  ShortString name = sliceDirectory + files::NamePart(sourcePath);
+  bool same = files.OpenExisting(probe, platform::kReadOnly, name, ShortString()) == 0;
+  if (same) {
+    platform::FileStamp now;
+    std::int64_t size = -1;
+    same = files.Stamp(probe, now) == 0 && pc.dos().LargeSize(probe.handle, size) == 0 && now == sourceStamp &&
+           size == sourceSize;
+    files.Close(probe);
+  }
+  if (!same) {
+    files.FatalReport("la découpe du fichier"_k, "Le fichier a changé pendant la découpe : disquettes inutilisables"_k);
+  }
 }
 
 }  // namespace splitter

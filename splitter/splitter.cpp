@@ -36,9 +36,10 @@ void Splitter::ErasePreviousLine() {
   console.SetCursorRow(static_cast<std::uint8_t>(console.cursorRow() - 1));
 }
 
-void Run(platform::Machine& pc, const ShortString& firstArgument) {
+void Run(platform::Machine& pc, std::string_view firstArgument) {
   Splitter tronsek(pc);
-  tronsek.firstArgument = firstArgument;
+  tronsek.firstArgument = ShortString(firstArgument);
+  tronsek.argumentFits = firstArgument.size() <= ShortString::kMaxLength;
   tronsek.StartupChecks();
   tronsek.ShowFileInformation();
   tronsek.RunSlicing();

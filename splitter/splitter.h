@@ -2,6 +2,7 @@
 // Tronsek, the splitter: cuts one big file onto 1.44 MB floppies in drive A:, the first of which
 // also receives the installation script and the installer.
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "common/console/console.h"
@@ -33,9 +34,11 @@ struct Splitter {
   files::Files files;
 
   ShortString firstArgument;  // the command line's first argument, unchanged
+  bool argumentFits = true;   // false when the argument passed 255 characters (it is refused)
   ShortString sourcePath;     // the file to cut, completed by OpenExisting
   files::File sourceFile;
   std::int32_t sourceSize = 0;
+  platform::FileStamp sourceStamp;  // the file to cut when it was opened: it must not change
   ShortString startDirectory;  // with its closing backslash; empty until the run is confirmed
   std::vector<std::uint8_t> copyBuffer;
   std::uint16_t copyBufferSize = 0;
@@ -47,6 +50,11 @@ struct Splitter {
   std::int32_t sliceSize = 0;
   ShortString sliceDirectory;  // the directory of the file to cut, with its closing backslash
   ShortString slicePath;
+  // What this run has put beside the file to cut and not yet removed: an orderly end removes it,
+  // so that the names it checks before cutting are only ever the user's own files.
+  ShortString scriptPath;
+  bool scriptOnDisk = false;
+  bool sliceOnDisk = false;
 
   void StartupChecks();
   void SplitterCleanup();
@@ -60,6 +68,13 @@ struct Splitter {
   void ConfirmRun();
   void FillFloppies();
 
+  // Refuses to cut when a name the cut may create beside the file is taken, or is the file.
+  void RefuseNamesInUse();
+  [[noreturn]] void NameInUse(const ShortString& path);
+  // Ends with a report when the file to cut is no longer the one that was opened.
+  void CheckSourceUnchanged();
+  void RemoveLeftovers();
+
   // CopyWithProgress with the splitter's buffer, I/O check and banner.
   void Copy(const ShortString& source, const ShortString& destination);
 
@@ -72,6 +87,7 @@ struct Splitter {
 };
 
 // The whole run of the splitter on one machine; ends through Machine::Exit.
-[[noreturn]] void Run(platform::Machine& pc, const ShortString& firstArgument);
+// `firstArgument` is the command line's argument in cp437; one longer than 255 characters is refused.
+[[noreturn]] void Run(platform::Machine& pc, std::string_view firstArgument);
 
 }  // namespace splitter

@@ -46,6 +46,11 @@ void Splitter::StartupChecks() {
                                 "Nom du fichier : install.exe"_k);
   }
 
+  if (!argumentFits) {
+    // A cut name would open, and then name the slices after, another file than the one given.
+    files.FatalReportWithDetail("ouverture du fichier à découper"_k, files::kPathTooLongText,
+                                "fichier:'"_k + firstArgument.Left(68) + "'"_k);
+  }
   if (!firstArgument.empty()) {
     sourcePath = firstArgument;
   } else {
@@ -77,9 +82,20 @@ void Splitter::StartupChecks() {
     files.FatalReport("ouverture du fichier à découper"_k, "Fichier trop grand : 2147483647 octets au plus"_k);
   }
   sourceSize = files.FileSize(sourceFile);
+  files.Checked(files.Stamp(sourceFile, sourceStamp));
+
+  // The installer deletes or reads files of these names in its destination: a file so named
+  // could not be rebuilt there.
+  ShortString name = files::NamePart(sourcePath);
+  for (std::size_t i = 0; i < name.length(); ++i) name.Set(i, console::UpperKey(name[i]));
+  if (name == "CRASH.CRH"_k || name == "INSTALL.EXE"_k || name == "INSTALL.TDX"_k) {
+    files.FatalReportWithDetail("ouverture du fichier à découper"_k, "Nom réservé aux fichiers de l'installation"_k,
+                                "fichier:'"_k + sourcePath.Left(68) + "'"_k);
+  }
 }
 
 void Splitter::SplitterCleanup() {
+  RemoveLeftovers();
   if (!startDirectory.empty()) {
     // DOS takes a directory without its closing backslash, except the root (C:\).
     ShortString directory = startDirectory;
@@ -91,6 +107,19 @@ void Splitter::SplitterCleanup() {
     copyBuffer.shrink_to_fit();
   }
   console.NormalCursor();
+}
+
+// Both names are full paths, so this works from any current directory. A failure leaves the
+// file, which the next run then names in its refusal.
+void Splitter::RemoveLeftovers() {
+  if (sliceOnDisk) {
+    sliceOnDisk = false;
+    pc.dos().Delete(slicePath.view());
+  }
+  if (scriptOnDisk) {
+    scriptOnDisk = false;
+    pc.dos().Delete(scriptPath.view());
+  }
 }
 
 void Splitter::SplitterExitBanner(bool clearFirst) {

@@ -40,6 +40,12 @@ inline constexpr std::uint8_t kShortWrite = 101;
 // An operation on a file variable that is not open (a creation or opening that failed and was
 // not checked), as a Pascal run-time reports it.
 inline constexpr std::uint8_t kFileNotOpen = 103;
+// DOS error numbers the programs tell apart.
+inline constexpr std::uint8_t kAccessDenied = 5;
+inline constexpr std::uint8_t kFileExists = 80;  // a new file's name is taken
+
+// The reason given when a path does not fit a text: it is refused, never cut.
+inline constexpr StoredText kPathTooLongText = "Chemin trop long : 255 caractères au plus"_k;
 
 class Files {
  public:
@@ -55,6 +61,9 @@ class Files {
 
   std::uint8_t OpenExisting(File& file, std::uint8_t mode, ShortString& name, const ShortString& defaultExtension);
   std::uint8_t CreateForWriting(File& file, const ShortString& name);
+  // Creates a file under a name that must be free (5Bh): nothing existing is ever replaced, a
+  // taken name gives kFileExists. Leaves it open for reading and writing at its start.
+  std::uint8_t CreateNew(File& file, const ShortString& name);
   bool FileExists(const ShortString& name);
   bool FileExists(StoredText name);
   std::int32_t FileSizeOf(const ShortString& name);
@@ -90,7 +99,16 @@ class Files {
   // Deletes the (closed) file under its name.
   void Erase(File& file, std::source_location where = std::source_location::current());
 
-  // Current drive and directory as DOS reports it with its drive: "C:\TRAVAIL", "C:\".
+  // Commits the data written to the file to its medium (68h). Returns the I/O result.
+  std::uint8_t Commit(File& file);
+  // The file's date, time and host identity (5700h). Returns the I/O result.
+  std::uint8_t Stamp(File& file, platform::FileStamp& stamp);
+  // Renames a closed file (56h); the new name must be free. Returns the I/O result.
+  std::uint8_t Rename(const ShortString& from, const ShortString& to);
+
+  // Current drive and directory as DOS reports it with its drive: "C:\TRAVAIL", "C:\". A directory
+  // whose path passes 255 characters ends the program with a fatal report: a cut path would name
+  // another directory.
   ShortString CurrentDirectory();
   // Makes a path the current directory; "X:" alone selects drive X with its own directory;
   // a path with a drive selects that drive first. Returns the I/O result.

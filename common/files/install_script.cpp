@@ -53,14 +53,19 @@ InstallScript InstallScript::Parse(const std::array<std::uint8_t, kSize>& bytes)
   return script;
 }
 
-void WriteInstallScript(Files& files, const InstallScript& script) {
-  // Not checked: a failed creation leaves the file closed, and the write below stops the program.
+std::uint8_t WriteInstallScript(Files& files, const InstallScript& script, ScriptCreation creation) {
   File file;
-  files.CreateForWriting(file, kScriptName);
+  if (creation == ScriptCreation::kNew) {
+    if (std::uint8_t result = files.CreateNew(file, kScriptName); result != 0) return result;
+  } else {
+    // Not checked: a failed creation leaves the file closed, and the write below stops the program.
+    files.CreateForWriting(file, kScriptName);
+  }
   Record bytes = script.Serialize();
   std::uint16_t done = 0;
   files.Checked(files.BlockWrite(file, bytes.data(), static_cast<std::uint16_t>(bytes.size()), done));
   files.Close(file);
+  return 0;
 }
 
 void ReadInstallScript(Files& files, InstallScript& script) {

@@ -30,9 +30,12 @@ struct InstallScript {
 inline constexpr std::array<std::uint8_t, 3> kSignature = {'Q', 'V', 'Z'};
 inline constexpr std::array<std::uint8_t, 2> kVersion = {'0', '5'};
 
-// Splitter: creates "install.tdx" in the current directory and writes the record; any failure is
-// an immediate stop.
-void WriteInstallScript(Files& files, const InstallScript& script);
+// Splitter: creates "install.tdx" in the current directory and writes the record. The first
+// writing makes a new file and returns the creation's I/O result (a taken name is never replaced;
+// nothing is written then); a rewriting replaces the file the run made itself, and any failure
+// there is an immediate stop.
+enum class ScriptCreation : std::uint8_t { kNew, kRewrite };
+std::uint8_t WriteInstallScript(Files& files, const InstallScript& script, ScriptCreation creation);
 // Installer: finds, checks and loads "install.tdx" from the current directory, or ends the
 // program ("introuvable" with exit code 0, or the fatal report).
 void ReadInstallScript(Files& files, InstallScript& script);

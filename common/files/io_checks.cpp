@@ -37,6 +37,17 @@ std::uint8_t Files::CreateForWriting(File& file, const ShortString& name) {
   return result;
 }
 
+std::uint8_t Files::CreateNew(File& file, const ShortString& name) {
+  if (file.isOpen()) pc_.dos().Close(file.handle);
+  file.handle = platform::kNoHandle;
+  file.name = name;
+  openMode = platform::kReadWrite;
+  platform::Handle handle = platform::kNoHandle;
+  std::uint8_t result = pc_.dos().CreateNew(name.view(), handle);
+  if (result == 0) file.handle = handle;
+  return result;
+}
+
 bool Files::FileExists(const ShortString& name) {
   openMode = platform::kReadOnly;
   platform::Handle handle = platform::kNoHandle;
@@ -112,12 +123,27 @@ void Files::Erase(File& file, std::source_location where) {
   Checked(pc_.dos().Delete(file.name.view()), where);
 }
 
+std::uint8_t Files::Commit(File& file) {
+  if (!file.isOpen()) return kFileNotOpen;
+  return pc_.dos().Commit(file.handle);
+}
+
+std::uint8_t Files::Stamp(File& file, platform::FileStamp& stamp) {
+  if (!file.isOpen()) return kFileNotOpen;
+  return pc_.dos().Stamp(file.handle, stamp);
+}
+
+std::uint8_t Files::Rename(const ShortString& from, const ShortString& to) {
+  return pc_.dos().Rename(from.view(), to.view());
+}
+
 ShortString Files::CurrentDirectory() {
   std::string directory;
   if (pc_.dos().CurrentDirectory(0, directory) != 0) {
     // The current drive always exists; should DOS still refuse, its root is the answer.
     directory = std::string(1, pc_.dos().CurrentDrive()) + ":\\";
   }
+  if (directory.size() > ShortString::kMaxLength) FatalReport("lecture du répertoire courant"_k, kPathTooLongText);
   return ShortString(directory);
 }
 

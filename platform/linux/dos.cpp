@@ -3,6 +3,8 @@
 #include "platform/dos.h"
 
 #include <fcntl.h>
+#include <stdio.h>
+#include <time.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -77,6 +79,13 @@ bool IsProgramName(std::string_view name) {
   std::string extension;
   for (char c : name.substr(dot + 1)) extension.push_back(UpperLetter(c));
   return extension == "EXE" || extension == "COM" || extension == "BAT";
+}
+
+// DOS knows programs by their extension alone: execute rights follow the read rights (also for
+// an existing file that was emptied). A file system without them (FAT) just says no.
+void MakeExecutable(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) == 0) ::fchmod(fd, (st.st_mode & 07777) | ((st.st_mode & 0444) >> 2));
 }
 
 // Bytes that the entries of a folder take on a FAT floppy: every file rounded up to whole
@@ -212,6 +221,8 @@ struct Dos::Impl {
     return r;
   }
 
+  std::uint8_t CreateFile(std::string_view path, bool exclusive, Handle& handle);
+
   Handle AddFile(OpenFile file) {
     // Noted once: the open file stays the same file, so each transfer need only look at the path.
     struct stat st {};
@@ -334,24 +345,95 @@ std::uint8_t Dos::Open(std::string_view path, std::uint8_t mode, Handle& handle)
   return 0;
 }
 
-std::uint8_t Dos::Create(std::string_view path, Handle& handle) {
+// Files are created without following a symbolic link: a name that is a link is refused, never
+// written through (a record or a slice would otherwise land in whatever file the link names).
+std::uint8_t Dos::Impl::CreateFile(std::string_view path, bool exclusive, Handle& handle) {
   handle = kNoHandle;
-  Resolved r = impl_->Resolve(path);
-  if (FaultResult f = impl_->Fault(DosOp::kCreate, r.hostPath); f.error != 0) return f.error;
+  Resolved r = Resolve(path);
+  if (FaultResult f = Fault(DosOp::kCreate, r.hostPath); f.error != 0) return f.error;
+  if (exclusive && r.found && !r.names.empty()) return kFileExists;
   if (r.error != 0) return r.error;
   if (r.names.empty()) return kAccessDenied;
   bool program = IsProgramName(r.names.back());
+  int flags = O_RDWR | O_CREAT | O_NOFOLLOW | (exclusive ? O_EXCL : O_TRUNC);
   int fd = -1;
-  if (int e = host::OpenRegular(r.hostPath, O_RDWR | O_CREAT | O_TRUNC, program ? 0777 : 0666, fd); e != 0) {
+  if (int e = host::OpenRegular(r.hostPath, flags, program ? 0777 : 0666, fd); e != 0) {
+    if (e == EEXIST) return exclusive ? kFileExists : kAccessDenied;
+    if (e == ELOOP) return kAccessDenied;  // the name is a symbolic link
     return ErrorOf(e, r.hostPath, Medium::kChange);
   }
-  if (program) {
-    // Also when an existing file was emptied: DOS knows programs by their extension alone.
-    // Execute rights follow the read rights; a file system without them (FAT) just says no.
-    struct stat st {};
-    if (::fstat(fd, &st) == 0) ::fchmod(fd, (st.st_mode & 07777) | ((st.st_mode & 0444) >> 2));
+  if (program) MakeExecutable(fd);
+  handle = AddFile({fd, r.hostPath, kReadWrite, r.floppy, r.drive < 2});
+  return 0;
+}
+
+std::uint8_t Dos::Create(std::string_view path, Handle& handle) { return impl_->CreateFile(path, false, handle); }
+
+std::uint8_t Dos::CreateNew(std::string_view path, Handle& handle) { return impl_->CreateFile(path, true, handle); }
+
+std::uint8_t Dos::Commit(Handle handle) {
+  OpenFile* file = impl_->Find(handle);
+  if (file == nullptr) return kInvalidHandle;
+  if (FaultResult f = impl_->Fault(DosOp::kCommit, file->hostPath); f.error != 0) return f.error;
+  if (impl_->Swapped(*file)) return kDriveNotReady;
+  if (file->access == kReadOnly) return 0;  // nothing of it waits to be written
+  int e = 0;
+  while (::fsync(file->fd) != 0) {
+    if (errno != EINTR) {
+      e = errno;
+      break;
+    }
   }
-  handle = impl_->AddFile({fd, r.hostPath, kReadWrite, r.floppy, r.drive < 2});
+  // A file system that cannot sync this kind of file has nothing to commit.
+  if (e == EINVAL || e == EROFS) e = 0;
+  return e == 0 ? 0 : DosErrorFromErrno(e, Medium::kChange);
+}
+
+std::uint8_t Dos::Rename(std::string_view from, std::string_view to) {
+  Resolved source = impl_->Resolve(from);
+  if (FaultResult f = impl_->Fault(DosOp::kRename, source.hostPath); f.error != 0) return f.error;
+  if (source.error != 0) return source.error;
+  if (source.names.empty() || !source.found) return source.names.empty() ? kAccessDenied : kFileNotFound;
+  if (host::IsDirectory(source.hostPath)) return kAccessDenied;
+  Resolved target = impl_->Resolve(to);
+  if (target.error != 0) return target.error;
+  if (target.names.empty() || target.found) return kAccessDenied;
+  if (target.drive != source.drive || target.floppy != source.floppy) return kNotSameDevice;
+  if (::renameat2(AT_FDCWD, source.hostPath.c_str(), AT_FDCWD, target.hostPath.c_str(), RENAME_NOREPLACE) != 0) {
+    if (errno != EINVAL) return errno == EEXIST ? kAccessDenied : ErrorOf(errno, target.hostPath, Medium::kChange);
+    // A file system without the no-replace form: the name was free when looked up above.
+    if (host::Exists(target.hostPath)) return kAccessDenied;
+    if (::rename(source.hostPath.c_str(), target.hostPath.c_str()) != 0) {
+      return ErrorOf(errno, target.hostPath, Medium::kChange);
+    }
+  }
+  if (IsProgramName(target.names.back())) {
+    int fd = -1;
+    if (host::OpenRegular(target.hostPath, O_RDONLY | O_NOFOLLOW, 0, fd) == 0) {
+      MakeExecutable(fd);
+      host::Close(fd);
+    }
+  }
+  return 0;
+}
+
+std::uint8_t Dos::Stamp(Handle handle, FileStamp& stamp) {
+  stamp = FileStamp{};
+  OpenFile* file = impl_->Find(handle);
+  if (file == nullptr) return kInvalidHandle;
+  if (FaultResult f = impl_->Fault(DosOp::kSize, file->hostPath); f.error != 0) return f.error;
+  if (impl_->Swapped(*file)) return kDriveNotReady;
+  struct stat st {};
+  if (::fstat(file->fd, &st) != 0) return DosErrorFromErrno(errno, Medium::kRead);
+  struct tm local {};
+  time_t seconds = st.st_mtim.tv_sec;
+  if (::localtime_r(&seconds, &local) != nullptr && local.tm_year >= 80) {
+    stamp.date = static_cast<std::uint16_t>(((local.tm_year - 80) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
+    stamp.time = static_cast<std::uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
+  }
+  stamp.host[0] = static_cast<std::uint64_t>(st.st_dev);
+  stamp.host[1] = static_cast<std::uint64_t>(st.st_ino);
+  stamp.host[2] = static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 1000000000u + static_cast<std::uint64_t>(st.st_mtim.tv_nsec);
   return 0;
 }
 

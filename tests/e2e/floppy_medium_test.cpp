@@ -123,8 +123,8 @@ TEST(FloppyMedium, ReadOnlyMediumInstallsAndRefusesTheSplitterWithoutLoss) {
     EXPECT_TRUE(Holds(output, "└> Accès refusé (protection contre écriture, par exemple).")) << output;
     EXPECT_TRUE(Holds(output, "(fichier:'A:\\install.tdx')")) << output;
     EXPECT_TRUE(ReadHostFile(sandbox.data + "/big.bin") == source) << "the file to cut was changed";
-    // Left as a run cut short leaves it: the local script next to the file to cut.
-    EXPECT_EQ(ListingChanges(beforeCut, ListTree(sandbox.root)), "+ c/donnees/install.tdx f 87\n");
+    // The report's clean-up takes the local script away again: nothing is left beside the file.
+    EXPECT_EQ(ListingChanges(beforeCut, ListTree(sandbox.root)), "");
   }
 }
 

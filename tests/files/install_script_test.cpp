@@ -1,4 +1,5 @@
 // The 87-byte record: its bytes, the splitter's writer and the installer's reader with its texts.
+#include <filesystem>
 #include <string>
 
 #include "common/files/install_script.h"
@@ -78,9 +79,19 @@ class InstallScriptFiles : public FilesFixture {};
 
 TEST_F(InstallScriptFiles, WriterCreatesOneRecordInTheCurrentDirectory) {
   drives.WriteFile("c/work/INSTALL.TDX", std::string(500, 'x'));
-  auto result = Run([&] { WriteInstallScript(files, Sample()); });
+  std::uint8_t created = 0xFF;
+  // A first writing never replaces a file of that name; the run's own rewriting does.
+  auto result = Run([&] { created = WriteInstallScript(files, Sample(), ScriptCreation::kNew); });
+  EXPECT_EQ(created, kFileExists);
+  EXPECT_EQ(drives.ReadFile("c/work/INSTALL.TDX"), std::string(500, 'x'));
+  result = Run([&] { created = WriteInstallScript(files, Sample(), ScriptCreation::kRewrite); });
   EXPECT_EQ(result.exitCode, -1);
+  EXPECT_EQ(created, 0);
   EXPECT_EQ(drives.ReadFile("c/work/INSTALL.TDX"), SampleBytes());
+  std::filesystem::remove(drives.driveC + "/work/INSTALL.TDX");
+  result = Run([&] { created = WriteInstallScript(files, Sample(), ScriptCreation::kNew); });
+  EXPECT_EQ(created, 0);
+  EXPECT_EQ(drives.ReadFile("c/work/install.tdx"), SampleBytes());
 }
 
 TEST_F(InstallScriptFiles, WriterStopsAtOnceWhenTheCreationFails) {
@@ -89,8 +100,12 @@ TEST_F(InstallScriptFiles, WriterStopsAtOnceWhenTheCreationFails) {
   pc.dos().faultHook = [](platform::DosOp op, const std::string&) {
     return platform::FaultResult{static_cast<std::uint8_t>(op == platform::DosOp::kCreate ? 5 : 0), {}};
   };
-  auto result = Run([&] { WriteInstallScript(files, Sample()); });
-  // The creation is not checked: the write on the file that did not open is what stops.
+  std::uint8_t created = 0xFF;
+  auto result = Run([&] { created = WriteInstallScript(files, Sample(), ScriptCreation::kNew); });
+  EXPECT_EQ(result.exitCode, -1);
+  EXPECT_EQ(created, 5);  // the caller reports it
+  result = Run([&] { WriteInstallScript(files, Sample(), ScriptCreation::kRewrite); });
+  // The rewriting's creation is not checked: the write on the file that did not open is what stops.
   EXPECT_EQ(result.exitCode, kFileNotOpen);
   EXPECT_EQ(result.rows[0].rfind("Runtime error 103 at install_script.cpp:", 0), 0u) << result.rows[0];
   EXPECT_EQ(hookRuns, 0);

@@ -77,7 +77,7 @@ class SplitterTest : public ::testing::Test {
                          const std::function<void(platform::Machine&)>& prepare = {}) {
     return harness::RunInProcess(std::move(options), [&](platform::Machine& pc) {
       if (prepare) prepare(pc);
-      splitter::Run(pc, ShortString(argument));
+      splitter::Run(pc, argument);
     });
   }
 
