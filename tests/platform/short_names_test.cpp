@@ -1,0 +1,87 @@
+// The 8.3 aliases of long host names.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/linux/short_names.h"
+
+namespace {
+
+TEST(ShortNames, WhatCountsAsShortAlready) {
+  struct Case {
+    const char* name;
+    bool isShort;
+  };
+  const Case cases[] = {
+      {"ARCHIVE.ZIP", true}, {"big.zip", true}, {"DISK001", true}, {"MYBACK~1.GZ", true}, {"A.B", true},
+      {"ABCDEFGH.IJK", true},
+      {"ABCDEFGHI", false},       // a stem of 9
+      {"ABC.DEFG", false},        // an extension of 4
+      {"A.B.C", false},           // two dots
+      {"ARCHIVE.", false},        // a dot with no extension
+      {".profile", false},
+      {"a-b.txt", false},         // only letters, digits and ~ can be typed back as a destination
+      {"a_b", false},
+      {"read me", false},
+      {"caf\xC3\xA9", false},     // café
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(platform::IsShortName(c.name), c.isShort);
+  }
+}
+
+TEST(ShortNames, LongNamesGetAliasesOfLettersDigitsAndTilde) {
+  struct Case {
+    const char* name;
+    const char* alias;
+  };
+  const Case cases[] = {
+      {"my_backup_archive.tar.gz", "MYBACK~1.GZ"},
+      {"backup-2024.tar.gz", "BACKUP~1.GZ"},
+      {"read me.txt", "README~1.TXT"},
+      {"d\xC3\xA9j\xC3\xA0 vu.dat", "DEJAVU~1.DAT"},  // déjà vu.dat
+      {"ARCHIVE.ZIP", "ARCHIVE.ZIP"},
+      {"big.zip", "big.zip"},                         // short already: spelled as it is
+      {"Documents", "DOCUME~1"},
+      {".profile", "PROFIL~1"},
+      {"archive.", "ARCHIV~1"},
+      {"a.b.c.d", "ABC~1.D"},
+      {"x.jpeg", "X~1.JPE"},
+      {"bad\xFF.txt", "BAD~1.TXT"},                    // bytes that are not UTF-8 are left out
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> names = platform::FolderShortNames({c.name});
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(names[0], c.alias);
+  }
+  // No letter that code page 437 has: a stem of 4 hexadecimal digits drawn from the name.
+  std::vector<std::string> names = platform::FolderShortNames({"\xE6\x97\xA5\xE6\x9C\xAC.txt", "\xE6\x97\xA5.txt"});
+  EXPECT_THAT(names[0], testing::MatchesRegex("[0-9A-F]{4}~1\\.TXT"));
+  EXPECT_THAT(names[1], testing::MatchesRegex("[0-9A-F]{4}~1\\.TXT"));
+  EXPECT_NE(names[0], names[1]);
+}
+
+TEST(ShortNames, NumbersFollowByteOrderAndAvoidEveryNameOfTheFolder) {
+  // Given in a shuffled order; the numbers go to the long names in byte order, skipping the
+  // alias a real short name already holds (in any case).
+  std::vector<std::string> folder = {"report 2024-03.txt", "myback~2.gz", "report 2024-01.txt", "my_backup_archive.tar.gz",
+                                     "my backup.tar.gz", "report 2024-02.txt"};
+  std::vector<std::string> expected = {"REPORT~3.TXT", "myback~2.gz", "REPORT~1.TXT", "MYBACK~3.GZ", "MYBACK~1.GZ",
+                                       "REPORT~2.TXT"};
+  EXPECT_EQ(platform::FolderShortNames(folder), expected);
+
+  // Ten names of the same stem: the tenth takes a character from the stem.
+  std::vector<std::string> many;
+  for (char c = 'a'; c < 'a' + 10; ++c) many.push_back(std::string("photograph-") + c + ".jpeg");
+  std::vector<std::string> aliases = platform::FolderShortNames(many);
+  EXPECT_EQ(aliases[0], "PHOTOG~1.JPE");
+  EXPECT_EQ(aliases[8], "PHOTOG~9.JPE");
+  EXPECT_EQ(aliases[9], "PHOTO~10.JPE");
+}
+
+}  // namespace
