@@ -36,19 +36,6 @@ char UpperLetter(char letter) {
   return letter;
 }
 
-// Host names (UTF-8) in cp437 for display; a character with no cp437 form becomes '?', which
-// no DOS name holds, so such a folder is shown but cannot be named back.
-std::string Cp437ForDisplay(std::string_view utf8) {
-  std::string out;
-  while (!utf8.empty()) {
-    std::size_t used = 0;
-    int code = cp437::DecodeOne(utf8, used);
-    out.push_back(code < 0 ? '?' : static_cast<char>(code));
-    utf8.remove_prefix(std::max<std::size_t>(used, 1));
-  }
-  return out;
-}
-
 std::vector<std::string> SplitHostPath(std::string_view path) {
   std::vector<std::string> names;
   std::size_t start = 0;
@@ -65,6 +52,33 @@ std::string ParentOf(const std::string& path) {
   std::size_t slash = path.find_last_of('/');
   if (slash == std::string::npos || slash == 0) return "/";
   return path.substr(0, slash);
+}
+
+// Host path text ('/' between names) as DOS path text ('\' between names), walked from the host
+// folder it starts in: a name that exists there becomes the name the programs see for it (its
+// alias when it is long), a name that does not is converted as it is written. False when such a
+// name has no cp437 form.
+bool DosTextOfHostText(std::string folder, std::string_view text, AliasMemory& memory, std::string& out) {
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = std::min(text.find('/', start), text.size());
+    std::string name(text.substr(start, end - start));
+    if (start > 0) out.push_back('\\');
+    start = end + 1;
+    if (name.empty() || name == "." || name == "..") {
+      out += name;
+      if (name.size() == 2 && !folder.empty()) folder = ParentOf(folder);
+    } else if (!folder.empty() && host::Exists(host::Join(folder, name))) {
+      out += DosNameOf(folder, name, &memory);
+      folder = host::Join(folder, name);
+    } else {
+      std::string converted;
+      if (!cp437::FromUtf8(name, converted)) return false;
+      out += converted;
+      folder.clear();  // nothing below a missing name exists
+    }
+  }
+  return true;
 }
 
 // ENOENT means a missing file unless the folder that should hold it is missing too.
@@ -146,6 +160,8 @@ struct Dos::Impl {
   char currentDrive = 'C';
   std::map<Handle, OpenFile> files;
   FaultHook* hook = nullptr;
+  std::string workingDirectory;  // the host's, at start: where a relative argument begins
+  mutable AliasMemory aliases;   // the aliases the program has been given, kept for the run
 
   bool IsBox(int drive) const { return drive == 0 && box != nullptr; }
   bool Mapped(int drive) const { return drive >= 0 && drive < 26 && (IsBox(drive) || !table.roots[drive].empty()); }
@@ -195,7 +211,7 @@ struct Dos::Impl {
     for (std::size_t i = 0; i < path.names.size(); ++i) {
       bool last = i + 1 == path.names.size();
       std::optional<std::string> hit;
-      if (r.found) hit = LookUpName(folder, path.names[i]);
+      if (r.found) hit = LookUpName(folder, path.names[i], &aliases);
       if (!hit) {
         if (!last && r.error == 0) r.error = kPathNotFound;
         r.found = false;
@@ -252,13 +268,15 @@ struct Dos::Impl {
     return ::stat(file.hostPath.c_str(), &there) != 0 || there.st_dev != file.device || there.st_ino != file.inode;
   }
 
-  // The drive letter and host folder that hold a canonical or tidied absolute host path.
-  bool DriveOfHostPath(const std::string& path, char& letter, std::string& rest) const {
+  // The drive letter and host folder (`root`) that hold a canonical or tidied absolute host
+  // path, and the rest of the path below that folder.
+  bool DriveOfHostPath(const std::string& path, char& letter, std::string& root, std::string& rest) const {
     std::size_t best = 0;
     auto consider = [&](int drive, const std::string& folder) {
       if (folder.empty() || !host::IsInside(path, folder) || folder.size() <= best) return;
       best = folder.size();
       letter = static_cast<char>('A' + drive);
+      root = folder;
       rest = path.size() > folder.size() ? path.substr(folder == "/" ? 1 : folder.size() + 1) : "";
     };
     for (int drive = 0; drive < 26; ++drive) {
@@ -317,6 +335,7 @@ Dos::Dos(const DosConfig& config) : impl_(std::make_unique<Impl>()) {
   }
   if (setupError_.empty()) {
     impl_->TakeWorkingDirectory(config.hostWorkingDirectory);
+    impl_->workingDirectory = config.hostWorkingDirectory;
   } else {
     // A wrong table is not half used: every drive answers "invalid drive" until the program,
     // which shows the error and ends, is gone.
@@ -570,10 +589,13 @@ std::uint8_t Dos::CurrentDirectory(char letter, std::string& out) const {
   if (letter < 'A' || letter > 'Z' || !impl_->Mapped(Index(letter))) return kInvalidDrive;
   out.push_back(letter);
   out.append(":\\");
+  // The host names, each shown as the programs see it: a long one by its alias.
   const std::vector<std::string>& names = impl_->CurrentNames(Index(letter));
+  std::string folder = impl_->Root(Index(letter));
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (i > 0) out.push_back('\\');
-    out.append(Cp437ForDisplay(names[i]));
+    out.append(DosNameOf(folder, names[i], &impl_->aliases));
+    folder = host::Join(folder, names[i]);
   }
   return 0;
 }
@@ -604,22 +626,18 @@ std::string Dos::HostPath(std::string_view dosPath) const {
 bool Dos::ArgumentToDos(std::string_view hostArgument, std::string& dosPath) const {
   dosPath.clear();
   if (hostArgument.empty() || hostArgument.front() != '/') {
-    std::string text(hostArgument);
-    std::replace(text.begin(), text.end(), '/', '\\');
-    return cp437::FromUtf8(text, dosPath);
+    std::string start = impl_->workingDirectory;
+    return DosTextOfHostText(start.empty() || start.front() != '/' ? std::string() : start, hostArgument, impl_->aliases, dosPath);
   }
   char letter = 0;
-  std::string rest;
-  if (!impl_->DriveOfHostPath(TidyHostPath(hostArgument), letter, rest)) {
+  std::string root, rest;
+  if (!impl_->DriveOfHostPath(TidyHostPath(hostArgument), letter, root, rest)) {
     // Written through a link that leads into a drive: try where it really is.
     std::string real = host::RealPath(std::string(hostArgument));
-    if (real.empty() || !impl_->DriveOfHostPath(real, letter, rest)) return false;
+    if (real.empty() || !impl_->DriveOfHostPath(real, letter, root, rest)) return false;
   }
-  std::replace(rest.begin(), rest.end(), '/', '\\');
-  std::string converted;
-  if (!cp437::FromUtf8(rest, converted)) return false;
-  dosPath = std::string(1, letter) + ":\\" + converted;
-  return true;
+  dosPath = std::string(1, letter) + ":\\";
+  return DosTextOfHostText(root, rest, impl_->aliases, dosPath);
 }
 
 }  // namespace platform

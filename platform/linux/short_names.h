@@ -22,6 +22,9 @@ bool IsShortName(std::string_view hostName);
 // the same folder always gives the same aliases; a longer number takes room from the stem
 // (MYBACK~9, then MYBAC~10). A name with no letter or digit before its extension stands on 4
 // hexadecimal digits drawn from its bytes.
-std::vector<std::string> FolderShortNames(const std::vector<std::string>& hostNames);
+// `kept[i]`, when there and not empty, is the alias given out before to hostNames[i]: it stays,
+// unless a short name of the folder now holds it, and the other long names number around them.
+std::vector<std::string> FolderShortNames(const std::vector<std::string>& hostNames,
+                                          const std::vector<std::string>& kept = {});
 
 }  // namespace platform

@@ -67,3 +67,82 @@ TEST(DosNames, CreatedEntriesKeepTheSpellingTheyWereGiven) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string ReadAll(platform::Dos& dos, const std::string& path) {
+  platform::Handle h = platform::kNoHandle;
+  if (dos.Open(path, platform::kReadOnly, h) != 0) return "(not opened)";
+  char buffer[64];
+  std::uint16_t done = 0;
+  dos.Read(h, buffer, sizeof buffer, done);
+  dos.Close(h);
+  return std::string(buffer, done);
+}
+
+TEST(DosNames, LongHostNamesReachTheProgramsAsAliasesThatLeadBack) {
+  dos_test::DosWorld world;
+  world.temp.WriteFile("c/work/my_backup_archive.tar.gz", "archive");
+  world.temp.WriteFile("c/work/read me.txt", "read me");
+  world.temp.WriteFile("c/work/\xE6\x97\xA5.txt", "sun");  // 日.txt: no cp437 form, reached by its alias only
+  world.temp.WriteFile("c/Documents/notes.txt", "notes");
+  platform::Dos dos(world.Config());
+
+  struct Case {
+    std::string argument;  // host text
+    std::string dos;
+    std::string contents;
+  };
+  const Case cases[] = {
+      {"my_backup_archive.tar.gz", "MYBACK~1.GZ", "archive"},
+      {"./read me.txt", ".\\README~1.TXT", "read me"},
+      {world.Host("c/Documents/notes.txt"), "C:\\DOCUME~1\\notes.txt", "notes"},
+      {"../Documents/notes.txt", "..\\DOCUME~1\\notes.txt", "notes"},
+      {"new_file.tar.gz", "new_file.tar.gz", "(not opened)"},  // nothing there yet: as written
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argument);
+    std::string out;
+    ASSERT_TRUE(dos.ArgumentToDos(c.argument, out));
+    EXPECT_EQ(out, c.dos);
+    EXPECT_EQ(ReadAll(dos, out), c.contents);
+  }
+  std::string sun;
+  ASSERT_TRUE(dos.ArgumentToDos("\xE6\x97\xA5.txt", sun));
+  EXPECT_EQ(ReadAll(dos, sun), "sun");
+
+  // Typed in any case; the long name itself still opens the file.
+  EXPECT_EQ(ReadAll(dos, "myback~1.gz"), "archive");
+  EXPECT_EQ(ReadAll(dos, "read me.txt"), "read me");
+  EXPECT_EQ(ReadAll(dos, "MYBACK~2.GZ"), "(not opened)");
+
+  // A folder: entered by its alias, listed by it.
+  ASSERT_EQ(dos.ChangeDirectory("C:\\DOCUME~1"), 0);
+  std::string current;
+  ASSERT_EQ(dos.CurrentDirectory('C', current), 0);
+  EXPECT_EQ(current, "C:\\DOCUME~1");
+  EXPECT_EQ(ReadAll(dos, "NOTES.TXT"), "notes");
+}
+
+TEST(DosNames, AnAliasKeepsItsFileForTheRunWhateverIsAddedToTheFolder) {
+  dos_test::DosWorld world;
+  world.temp.WriteFile("c/work/my_backup_archive.tar.gz", "archive");
+  platform::Dos dos(world.Config());
+  std::string alias;
+  ASSERT_TRUE(dos.ArgumentToDos("my_backup_archive.tar.gz", alias));
+  ASSERT_EQ(alias, "MYBACK~1.GZ");
+
+  // "my backup.tar.gz" comes first in byte order: a new run numbers it first, this one keeps
+  // the alias it has handed out.
+  world.temp.WriteFile("c/work/my backup.tar.gz", "other");
+  EXPECT_EQ(ReadAll(dos, "MYBACK~1.GZ"), "archive");
+  std::string other;
+  ASSERT_TRUE(dos.ArgumentToDos("my backup.tar.gz", other));
+  EXPECT_EQ(other, "MYBACK~2.GZ");
+  EXPECT_EQ(ReadAll(dos, other), "other");
+
+  platform::Dos nextRun(world.Config());
+  EXPECT_EQ(ReadAll(nextRun, "MYBACK~1.GZ"), "other");
+}
+
+}  // namespace

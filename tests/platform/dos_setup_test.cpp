@@ -61,9 +61,9 @@ TEST(DosSetup, DefaultsWithoutSettings) {
   EXPECT_EQ(dos.HostPath("C:\\etc"), "/etc");
   std::string current;
   EXPECT_EQ(dos.CurrentDirectory('C', current), 0);
-  std::string expected = "C:" + platform::host::RealPath(world.Host("c/work"));  // as getcwd gives it
-  std::replace(expected.begin(), expected.end(), '/', '\\');
-  EXPECT_EQ(current, expected);
+  // The temporary folder's long name is shown by its alias, which leads back to it.
+  EXPECT_EQ(current.find("tronsek-test"), std::string::npos) << current;
+  EXPECT_EQ(dos.HostPath(current), platform::host::RealPath(world.Host("c/work")));  // as getcwd gives it
   // A relative XDG_DATA_HOME is ignored: the box lies under HOME.
   ASSERT_NE(dos.box(), nullptr);
   EXPECT_TRUE(std::filesystem::is_directory(world.Host("home/.local/share/tronsek/floppies/disk001")));
