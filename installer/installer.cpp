@@ -13,7 +13,7 @@ Installer::Installer(platform::Machine& machine) : pc(machine), console(machine)
 }
 
 void Installer::StartInstallation() {
-  files.cleanupHook = [this] { InstallerCleanup(); };
+  files.cleanupHook = {[](void* self) { static_cast<Installer*>(self)->InstallerCleanup(); }, this};
 
   startDirectory = files.CurrentDirectory();
   if (startDirectory.empty() || startDirectory[startDirectory.length() - 1] != '\\') startDirectory.Append(std::uint8_t{'\\'});
@@ -41,10 +41,7 @@ void Installer::CheckFileNameOfScript() {
 
 void Installer::InstallerCleanup() {
   if (!startDirectory.empty()) files.ChangeDirectory(WithoutTrailingBackslash(startDirectory));
-  if (copyBuffer.bytes) {
-    copyBuffer.bytes.reset();
-    copyBuffer.size = 0;
-  }
+  if (copyBuffer.allocated()) pc.ReleaseCopyBuffer(copyBuffer);
   console.NormalCursor();
 }
 

@@ -2,7 +2,6 @@
 // The installer "install": rebuilds a file from its slices on a set of floppies, and can stop
 // half-way and continue later from the destination directory.
 #include <cstdint>
-#include <memory>
 
 #include "common/console/console.h"
 #include "common/files/files.h"
@@ -38,11 +37,8 @@ struct Installer {
     bool recordWritten = false;  // "crash.crh" was written in this run
   } resume;
 
-  // The one buffer every block goes through; absent until PrepareJoin.
-  struct Buffer {
-    std::unique_ptr<std::uint8_t[]> bytes;
-    std::uint16_t size = 0;
-  } copyBuffer;
+  // The one buffer every block goes through; not allocated until PrepareJoin.
+  platform::CopyBuffer copyBuffer;
 
   // Where the join stands.
   struct Join {

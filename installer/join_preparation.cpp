@@ -36,13 +36,12 @@ void Installer::PrepareJoin() {
 
   const std::uint32_t freeMemory = pc.FreeMemory();
   std::uint32_t size = freeMemory < kLargestBuffer ? freeMemory : kLargestBuffer;
-  if (size < kSmallestBuffer) {
+  if (size >= kSmallestBuffer) copyBuffer = pc.AllocateCopyBuffer(static_cast<std::uint16_t>(size));
+  if (!copyBuffer.allocated()) {
     files.FatalReport("l'allocation du tampon mémoire de copie"_k,
                       "Mémoire insuffisante : "_k + ShortString::Number(static_cast<std::int32_t>(freeMemory)) +
                           " octets libre contre les "_k + "2048"_k + " nécessaires"_k);
   }
-  copyBuffer.size = static_cast<std::uint16_t>(size);
-  copyBuffer.bytes = std::make_unique<std::uint8_t[]>(copyBuffer.size);
 
   // Room at the bottom: the total line, the slice line and two message rows must fit.
   const std::uint8_t row = console.cursorRow();

@@ -41,8 +41,7 @@ void Installer::JoinSlices() {
     run.sourceStart = join.sliceOffset;
     run.targetStart = joined;
     run.length = length > 0 ? length : 0;
-    run.buffer = copyBuffer.bytes.get();
-    run.bufferSize = copyBuffer.size;
+    run.buffer = copyBuffer;
     run.messageRow = joinScreen.messageRow;
     run.lines[0] = transfer::LineOfRun{&joinScreen.total, joined, script.fileSize};
     run.lines[1] = transfer::LineOfRun{&joinScreen.slice, join.sliceOffset, join.sliceSize};

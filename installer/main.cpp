@@ -1,6 +1,5 @@
 #include "installer/installer.h"
+#include "platform/program.h"
 
-int main(int argc, char** argv) {
-  // The installer reads no command-line argument.
-  return platform::RunProgram(argc, argv, [](platform::Machine& pc, const std::string&) { installer::Run(pc); });
-}
+// The installer reads no command-line argument.
+void platform::Program(platform::Machine& pc, std::string_view) { installer::Run(pc); }

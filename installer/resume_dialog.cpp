@@ -100,8 +100,7 @@ void Installer::FetchInstallerFile() {
   transfer::CopyVariant variant;
   variant.prompts = transfer::PromptStyle::kInstaller;
   variant.quitKeys = transfer::QuitKeys::kIgnored;
-  variant.buffer = copyBuffer.bytes.get();
-  variant.bufferSize = copyBuffer.size;
+  variant.buffer = copyBuffer;
   variant.context = this;
   variant.checkIo = [](void* self, std::uint8_t result, const files::Action& action, const files::FileName& name) {
     static_cast<Installer*>(self)->files.CheckIoInline(result, name, action);

@@ -25,13 +25,6 @@ constexpr std::int32_t DecodeCodePoint(std::string_view s, std::size_t& used) {
 
 }  // namespace
 
-std::string ToUtf8(std::string_view cp437) {
-  std::string out;
-  out.reserve(cp437.size());
-  for (char c : cp437) out += Glyph(static_cast<std::uint8_t>(c));
-  return out;
-}
-
 int DecodeOne(std::string_view utf8, std::size_t& used) {
   std::int32_t cp = DecodeCodePoint(utf8, used);
   if (cp < 0) return -1;
@@ -42,18 +35,6 @@ int DecodeOne(std::string_view utf8, std::size_t& used) {
   for (int code = 1; code < 256; ++code)
     if ((code < 0x20 || code >= 0x7F) && Glyph(static_cast<std::uint8_t>(code)) == bytes) return code;
   return -1;
-}
-
-bool FromUtf8(std::string_view utf8, std::string& out) {
-  out.clear();
-  while (!utf8.empty()) {
-    std::size_t used = 0;
-    int code = DecodeOne(utf8, used);
-    if (code < 0) return false;
-    out.push_back(static_cast<char>(code));
-    utf8.remove_prefix(used);
-  }
-  return true;
 }
 
 }  // namespace platform::cp437

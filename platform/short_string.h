@@ -3,8 +3,8 @@
 // Every operation that would pass 255 characters cuts at 255, here and nowhere else.
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 #include "platform/cp437.h"
@@ -27,7 +27,6 @@ class ShortString {
   constexpr std::uint8_t operator[](std::size_t i) const { return static_cast<std::uint8_t>(chars_[i]); }
   constexpr void Set(std::size_t i, std::uint8_t ch) { chars_[i] = static_cast<char>(ch); }
   constexpr std::string_view view() const { return {chars_.data(), length_}; }
-  std::string str() const { return std::string(view()); }
   // The 255 bytes of room (for reading a record field into place).
   char* room() { return chars_.data(); }
 
@@ -78,22 +77,24 @@ class ShortString {
     return s;
   }
 
-  // UTF-8 form, for the host side (names, tests, traces).
-  std::string Utf8() const { return platform::cp437::ToUtf8(view()); }
-
  private:
   std::uint8_t length_ = 0;
   std::array<char, kMaxLength> chars_{};
 };
 
 namespace text_detail {
+// Reached only while a literal is converted at compile time and holds a character outside the
+// code page: a call to a function that is not constexpr stops the compilation there.
+void CharacterNotInCodePage437();
+
 // Compile-time UTF-8 to cp437 for the programs' own texts; a character outside the code page
 // makes the literal fail to compile.
 consteval std::uint8_t Cp437Of(std::string_view utf8) {
   for (int code = 0; code < 256; ++code)
     if (platform::cp437::kGlyphTable[static_cast<std::size_t>(code)] == utf8 && !(code == 0 && utf8 == " "))
       return static_cast<std::uint8_t>(code);
-  throw "character not in code page 437";
+  CharacterNotInCodePage437();
+  return 0;
 }
 }  // namespace text_detail
 

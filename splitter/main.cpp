@@ -1,7 +1,4 @@
+#include "platform/program.h"
 #include "splitter/splitter.h"
 
-int main(int argc, char** argv) {
-  return platform::RunProgram(argc, argv, [](platform::Machine& pc, const std::string& argument) {
-    splitter::Run(pc, argument);
-  });
-}
+void platform::Program(platform::Machine& pc, std::string_view firstArgument) { splitter::Run(pc, firstArgument); }

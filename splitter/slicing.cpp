@@ -142,8 +142,7 @@ void Splitter::FillFloppies() {
     transfer::Run run{sourceFile, slice};
     run.sourceStart = sourceSize - remainingBytes;
     run.length = sliceSize;
-    run.buffer = copyBuffer.data();
-    run.bufferSize = copyBufferSize;
+    run.buffer = copyBuffer;
     transfer::MoveBlocks(files, cut, run);
     files.Close(slice);
 

@@ -7,8 +7,7 @@ void Splitter::Copy(const ShortString& source, const ShortString& destination) {
   transfer::CopyVariant variant;
   variant.prompts = transfer::PromptStyle::kSplitter;
   variant.quitKeys = transfer::QuitKeys::kAnyKeyOpens;
-  variant.buffer = copyBuffer.data();
-  variant.bufferSize = copyBufferSize;
+  variant.buffer = copyBuffer;
   variant.context = this;
   variant.checkIo = [](void* self, std::uint8_t result, const files::Action& action, const files::FileName& name) {
     static_cast<Splitter*>(self)->files.CheckIo(result, action, name);

@@ -3,7 +3,6 @@
 // also receives the installation script and the installer.
 #include <cstdint>
 #include <string_view>
-#include <vector>
 
 #include "common/console/console.h"
 #include "common/files/files.h"
@@ -40,7 +39,7 @@ struct Splitter {
   std::int32_t sourceSize = 0;
   platform::FileStamp sourceStamp;  // the file to cut when it was opened: it must not change
   ShortString startDirectory;  // with its closing backslash; empty until the run is confirmed
-  std::vector<std::uint8_t> copyBuffer;
+  platform::CopyBuffer copyBuffer;
   std::uint16_t copyBufferSize = 0;
   files::InstallScript script;
 

@@ -31,7 +31,7 @@ void DrawNamePrompt(console::Console& con) {
 }  // namespace
 
 void Splitter::StartupChecks() {
-  files.cleanupHook = [this] { SplitterCleanup(); };
+  files.cleanupHook = {[](void* self) { static_cast<Splitter*>(self)->SplitterCleanup(); }, this};
 
   ShortString current = files.CurrentDirectory();
   std::uint8_t drive = current.empty() ? 0 : console::UpperKey(current[0]);
@@ -63,7 +63,8 @@ void Splitter::StartupChecks() {
 
   std::uint32_t freeMemory = pc.FreeMemory();
   copyBufferSize = freeMemory < 65535 ? static_cast<std::uint16_t>(freeMemory) : std::uint16_t{65535};
-  if (copyBufferSize < 2048) {
+  if (copyBufferSize >= 2048) copyBuffer = pc.AllocateCopyBuffer(copyBufferSize);
+  if (!copyBuffer.allocated()) {
     ShortString message = "Mémoire insuffisante : "_k;
     message += ShortString::Number(static_cast<std::int32_t>(freeMemory));
     message += " octets libre contre les "_k;
@@ -71,7 +72,6 @@ void Splitter::StartupChecks() {
     message += " nécessaires"_k;
     files.FatalReport("l'allocation du tampon mémoire de copie"_k, message);
   }
-  copyBuffer.assign(copyBufferSize, 0);
 
   files.CheckIo(files.OpenExisting(sourceFile, platform::kReadOnly, sourcePath, ShortString()),
                 "ouverture du fichier à découper"_k, files::FileName(sourcePath));
@@ -102,10 +102,7 @@ void Splitter::SplitterCleanup() {
     if (directory.length() > 3 && directory[directory.length() - 1] == '\\') directory.SetLength(directory.length() - 1);
     files.ChangeDirectory(directory);
   }
-  if (!copyBuffer.empty()) {
-    copyBuffer.clear();
-    copyBuffer.shrink_to_fit();
-  }
+  if (copyBuffer.allocated()) pc.ReleaseCopyBuffer(copyBuffer);
   console.NormalCursor();
 }
 

@@ -1,6 +1,5 @@
 // The two I/O checks, the fatal report that ends a program after a detected failure, and the
 // immediate stop for the failures that the programs do not check.
-#include <cstdio>
 
 #include "common/files/files.h"
 
@@ -89,11 +88,12 @@ void Files::FatalReportWithDetail(const ShortString& action, const ShortString& 
 
 void Files::ImmediateStop(std::uint8_t code, std::source_location where) {
   // The location is the source file's base name and line of the operation that failed.
-  char line[128];
-  std::string_view file = BaseName(where.file_name());
-  int length = std::snprintf(line, sizeof line, "Runtime error %u at %.*s:%u.\r\n", static_cast<unsigned>(code),
-                             static_cast<int>(file.size()), file.data(), static_cast<unsigned>(where.line()));
-  if (length > 0) pc_.WriteStandardOutput(std::string_view(line, std::min<std::size_t>(static_cast<std::size_t>(length), sizeof line - 1)));
+  ShortString line("Runtime error ");
+  line += ShortString::Number(code);
+  line.Append(" at ").Append(BaseName(where.file_name())).Append(":");
+  line += ShortString::Number(static_cast<std::int32_t>(where.line()));
+  line.Append(".\r\n");
+  pc_.WriteStandardOutput(line.view());
   pc_.Exit(code);
 }
 

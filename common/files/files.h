@@ -2,13 +2,20 @@
 // Files opened in 1-byte records, the French texts of I/O results, the I/O checks, the fatal
 // report and the immediate stop. Every failure that a program detects ends here.
 #include <cstdint>
-#include <functional>
 #include <source_location>
 
 #include "common/console/console.h"
 #include "platform/short_string.h"
 
 namespace files {
+
+// The program's clean-up routine: a plain function and the program state it works on.
+struct CleanupHook {
+  void (*run)(void* program) = nullptr;
+  void* program = nullptr;
+  explicit operator bool() const { return run != nullptr; }
+  void operator()() const { run(program); }
+};
 
 // A file variable: the caller owns it and closes it. `name` is the name it was opened or
 // created under (Erase uses it, as a file variable's assigned name).
@@ -57,7 +64,7 @@ class Files {
   std::uint8_t openMode = 2;        // access mode of the next opening of an existing file
   std::uint8_t lastIoResult = 0;    // of the last FileExists / FileSizeOf
   std::uint8_t fatalExitCode = 1;   // exit code of a fatal report
-  std::function<void()> cleanupHook;  // the program's clean-up routine, empty at start
+  CleanupHook cleanupHook;          // the program's clean-up routine, none at start
 
   std::uint8_t OpenExisting(File& file, std::uint8_t mode, ShortString& name, const ShortString& defaultExtension);
   std::uint8_t CreateForWriting(File& file, const ShortString& name);
@@ -88,6 +95,9 @@ class Files {
   // failure (kReadPastEnd / kShortWrite). `done` receives the bytes actually moved.
   std::uint8_t BlockRead(File& file, std::uint8_t* buffer, std::uint16_t count, std::uint16_t& done);
   std::uint8_t BlockWrite(File& file, const std::uint8_t* buffer, std::uint16_t count, std::uint16_t& done);
+  // The same between the file and the copy buffer.
+  std::uint8_t BlockRead(File& file, const platform::CopyBuffer& buffer, std::uint16_t count, std::uint16_t& done);
+  std::uint8_t BlockWrite(File& file, const platform::CopyBuffer& buffer, std::uint16_t count, std::uint16_t& done);
 
   // Operations whose failure is an immediate stop.
   void Close(File& file, std::source_location where = std::source_location::current());

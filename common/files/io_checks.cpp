@@ -85,6 +85,22 @@ std::uint8_t Files::BlockWrite(File& file, const std::uint8_t* buffer, std::uint
   return done < count ? kShortWrite : 0;
 }
 
+std::uint8_t Files::BlockRead(File& file, const platform::CopyBuffer& buffer, std::uint16_t count, std::uint16_t& done) {
+  done = 0;
+  if (!file.isOpen()) return kFileNotOpen;
+  std::uint8_t result = pc_.dos().Read(file.handle, buffer, count, done);
+  if (result != 0) return result;
+  return done < count ? kReadPastEnd : 0;
+}
+
+std::uint8_t Files::BlockWrite(File& file, const platform::CopyBuffer& buffer, std::uint16_t count, std::uint16_t& done) {
+  done = 0;
+  if (!file.isOpen()) return kFileNotOpen;
+  std::uint8_t result = pc_.dos().Write(file.handle, buffer, count, done);
+  if (result != 0) return result;
+  return done < count ? kShortWrite : 0;
+}
+
 void Files::Close(File& file, std::source_location where) {
   if (!file.isOpen()) ImmediateStop(kFileNotOpen, where);
   std::uint8_t result = pc_.dos().Close(file.handle);
@@ -138,13 +154,15 @@ std::uint8_t Files::Rename(const ShortString& from, const ShortString& to) {
 }
 
 ShortString Files::CurrentDirectory() {
-  std::string directory;
-  if (pc_.dos().CurrentDirectory(0, directory) != 0) {
+  ShortString directory;
+  const std::uint8_t result = pc_.dos().CurrentDirectory(0, directory);
+  if (result == platform::kDirectoryTooLong) FatalReport("lecture du répertoire courant"_k, kPathTooLongText);
+  if (result != 0) {
     // The current drive always exists; should DOS still refuse, its root is the answer.
-    directory = std::string(1, pc_.dos().CurrentDrive()) + ":\\";
+    directory = ShortString();
+    directory.Append(static_cast<std::uint8_t>(pc_.dos().CurrentDrive())).Append(":\\");
   }
-  if (directory.size() > ShortString::kMaxLength) FatalReport("lecture du répertoire courant"_k, kPathTooLongText);
-  return ShortString(directory);
+  return directory;
 }
 
 std::uint8_t Files::ChangeDirectory(const ShortString& path) {

@@ -16,7 +16,7 @@ class Mover {
 
   void MoveAll() {
     std::int32_t moved = 0;
-    std::int32_t block = run_.bufferSize;
+    std::int32_t block = run_.buffer.size();
     while (moved < run_.length) {
       if (run_.length - moved < block) block = run_.length - moved;
       count_ = static_cast<std::uint16_t>(block);

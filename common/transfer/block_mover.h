@@ -30,8 +30,10 @@ struct Stop {
 };
 
 // A block that has reached the target.
+// Its bytes are the first `count` of the copy buffer, which only the machine reaches
+// (Machine::CopyBufferCrc32c).
 struct MovedBlock {
-  const std::uint8_t* bytes;
+  const platform::CopyBuffer& buffer;
   std::uint16_t count;
   std::int32_t sourceOffset;  // of its first byte
 };
@@ -82,8 +84,7 @@ struct Run {
   std::int32_t sourceStart = 0;
   std::int32_t targetStart = 0;
   std::int32_t length = 0;  // bytes to move
-  std::uint8_t* buffer = nullptr;
-  std::uint16_t bufferSize = 0;
+  platform::CopyBuffer buffer{};  // its whole size is one block
   std::uint8_t messageRow = 0;  // where the prompts go
   LineOfRun lines[2] = {};
 };

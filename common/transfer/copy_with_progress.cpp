@@ -88,7 +88,6 @@ void CopyWithProgress(files::Files& files, const CopyVariant& variant, const Sho
   Run run{from, to};
   run.length = size;
   run.buffer = variant.buffer;
-  run.bufferSize = variant.bufferSize;
   run.messageRow = static_cast<std::uint8_t>(line.row() + 2);
   run.lines[0] = LineOfRun{&line, 0, size};
   MoveBlocks(files, policy, run);

@@ -14,8 +14,7 @@ struct CopyVariant {
   PromptStyle prompts = PromptStyle::kSplitter;
   // kAnyKeyOpens: the splitter's quit prompt, whose O deletes the copy; kIgnored: none.
   QuitKeys quitKeys = QuitKeys::kIgnored;
-  std::uint8_t* buffer = nullptr;
-  std::uint16_t bufferSize = 0;
+  platform::CopyBuffer buffer{};  // its whole size is one block
   void* context = nullptr;
   // The program's I/O check.
   void (*checkIo)(void* context, std::uint8_t result, const files::Action& action, const files::FileName& name) = nullptr;

@@ -1,6 +1,6 @@
 // The DOS file services over the host: DOS paths resolved through the drive table, one name
 // at a time, case-insensitively; host errors turned into DOS numbers by dos_errors.h.
-#include "platform/dos.h"
+#include "platform/linux/linux_dos.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -14,7 +14,7 @@
 #include <array>
 #include <climits>
 
-#include "platform/cp437.h"
+#include "platform/linux/utf8.h"
 #include "platform/linux/dos_errors.h"
 #include "platform/linux/dos_path.h"
 #include "platform/linux/drive_table.h"
@@ -317,7 +317,8 @@ struct Dos::Impl {
   }
 };
 
-Dos::Dos(const DosConfig& config) : impl_(std::make_unique<Impl>()) {
+LinuxDos::LinuxDos(const DosConfig& config) {
+  impl_ = new Impl();
   impl_->hook = &faultHook;
   impl_->table = ReadDriveTable(config.environment);
   setupError_ = impl_->table.error;
@@ -344,8 +345,9 @@ Dos::Dos(const DosConfig& config) : impl_(std::make_unique<Impl>()) {
   }
 }
 
-Dos::~Dos() {
+LinuxDos::~LinuxDos() {
   for (auto& [handle, file] : impl_->files) host::Close(file.fd);
+  delete impl_;
 }
 
 std::uint8_t Dos::Open(std::string_view path, std::uint8_t mode, Handle& handle) {
@@ -583,11 +585,11 @@ std::uint8_t Dos::SelectDrive(char letter) {
   return 0;
 }
 
-std::uint8_t Dos::CurrentDirectory(char letter, std::string& out) const {
+std::uint8_t Dos::CurrentDirectory(char letter, ShortString& directory) const {
   letter = letter == 0 ? impl_->currentDrive : UpperLetter(letter);
-  out.clear();
+  directory = ShortString();
   if (letter < 'A' || letter > 'Z' || !impl_->Mapped(Index(letter))) return kInvalidDrive;
-  out.push_back(letter);
+  std::string out(1, letter);
   out.append(":\\");
   // The host names, each shown as the programs see it: a long one by its alias.
   const std::vector<std::string>& names = impl_->CurrentNames(Index(letter));
@@ -597,6 +599,8 @@ std::uint8_t Dos::CurrentDirectory(char letter, std::string& out) const {
     out.append(DosNameOf(folder, names[i], &impl_->aliases));
     folder = host::Join(folder, names[i]);
   }
+  if (out.size() > ShortString::kMaxLength) return kDirectoryTooLong;
+  directory = ShortString(out);
   return 0;
 }
 
@@ -617,13 +621,13 @@ std::int32_t Dos::FreeSpace(char letter) const {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(free, 0, INT32_MAX));
 }
 
-std::string Dos::HostPath(std::string_view dosPath) const {
+std::string LinuxDos::HostPath(std::string_view dosPath) const {
   Resolved r = impl_->Resolve(dosPath);
   if (r.error == kInvalidDrive) return {};
   return r.hostPath;
 }
 
-bool Dos::ArgumentToDos(std::string_view hostArgument, std::string& dosPath) const {
+bool LinuxDos::ArgumentToDos(std::string_view hostArgument, std::string& dosPath) const {
   dosPath.clear();
   if (hostArgument.empty() || hostArgument.front() != '/') {
     std::string start = impl_->workingDirectory;

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/dos.h"
+#include "platform/linux/linux_dos.h"
 #include "platform/linux/drive_table.h"
 #include "platform/linux/host_file.h"
 

@@ -1,9 +1,10 @@
-#include "platform/machine.h"
+#include "platform/linux/linux_machine.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -48,6 +49,9 @@ std::uint64_t Frontend::NowMicros() {
 
 struct Machine::Impl {
   MachineOptions options;
+  std::unique_ptr<LinuxDos> dos;
+  // The copy buffers handed out and not yet released, freed with the machine at the latest.
+  std::vector<std::unique_ptr<std::uint8_t[]>> copyBuffers;
   std::unique_ptr<Frontend> frontend;
   // The BIOS keyboard buffer: KeyAvailable leaves the key it saw here for ReadKey.
   Keystroke waiting{};
@@ -66,7 +70,7 @@ struct Machine::Impl {
   std::string lastStatus;
 
   static std::string StatusLine(Machine& m) {
-    FloppyBox* box = m.dos().box();
+    FloppyBox* box = HostDos(m).box();
     if (box == nullptr) return {};
     return " " + box->Label() + "    F11: disquette précédente  F12: disquette suivante";
   }
@@ -77,7 +81,7 @@ struct Machine::Impl {
     for (;;) {
       KeyPoll result = m.impl_->frontend->NextKey(wait, key);
       if (result != KeyPoll::kKey) return result;
-      FloppyBox* box = m.dos().box();
+      FloppyBox* box = HostDos(m).box();
       std::uint8_t code = KeyCodeOf(key);
       if (box == nullptr || key.character != 0 || (code != kF11 && code != kF12)) return result;
       if (code == kF12) box->InsertNext(); else box->InsertPrevious();
@@ -106,8 +110,9 @@ struct Machine::Impl {
   }
 };
 
-Machine::Machine(MachineOptions options) : impl_(std::make_unique<Impl>()) {
-  dos_ = std::make_unique<Dos>(options.dos);
+Machine::Machine(MachineOptions options) : impl_(new Impl()) {
+  impl_->dos = std::make_unique<LinuxDos>(options.dos);
+  dos_ = impl_->dos.get();
   impl_->frontend = std::move(options.frontend);
   if (!impl_->frontend) {
     std::function<void(const Video&)> final;
@@ -118,7 +123,7 @@ Machine::Machine(MachineOptions options) : impl_(std::make_unique<Impl>()) {
   video.SetMode3();
 }
 
-Machine::~Machine() = default;
+Machine::~Machine() { delete impl_; }
 
 bool Machine::KeyAvailable() {
   Present(false);
@@ -157,12 +162,12 @@ void Machine::WaitRetrace() {
   std::this_thread::sleep_until(steady_clock::time_point(nanoseconds(next)));
 }
 
-std::string Machine::ReadLine(std::size_t maxChars) {
+ShortString Machine::ReadLine(std::uint8_t maxChars) {
   Present(true);
   Impl::Trace(*this);
-  std::string line;
+  ShortString line;
   auto eraseLast = [this, &line] {
-    line.pop_back();
+    line.SetLength(line.length() - 1);
     // Back one cell, across a row boundary too, and blank it keeping its attribute.
     if (video.cursorRow >= Video::kRows) { video.cursorRow = Video::kRows - 1; video.cursorColumn = Video::kColumns; }
     if (video.cursorColumn > 0) {
@@ -183,8 +188,8 @@ std::string Machine::ReadLine(std::size_t maxChars) {
       if (!line.empty()) eraseLast();
     } else if (c == 0x1B) {
       while (!line.empty()) eraseLast();  // Escape drops what was typed
-    } else if (c >= 0x20 && line.size() < maxChars) {
-      line.push_back(static_cast<char>(c));
+    } else if (c >= 0x20 && line.length() < maxChars) {
+      line.Append(c);
       teletype::Put(video, c);
     }
     // Other keys (extended keys, control characters, a full line) are ignored.
@@ -197,6 +202,20 @@ std::string Machine::ReadLine(std::size_t maxChars) {
 }
 
 std::uint32_t Machine::FreeMemory() const { return impl_->options.freeMemory; }
+
+CopyBuffer Machine::AllocateCopyBuffer(std::uint16_t size) {
+  if (size == 0) return {};
+  impl_->copyBuffers.push_back(std::make_unique<std::uint8_t[]>(size));
+  return CopyBuffer(reinterpret_cast<std::uintptr_t>(impl_->copyBuffers.back().get()), size);
+}
+
+void Machine::ReleaseCopyBuffer(CopyBuffer& buffer) {
+  auto& held = impl_->copyBuffers;
+  auto it = std::find_if(held.begin(), held.end(),
+                         [&](const auto& bytes) { return reinterpret_cast<std::uintptr_t>(bytes.get()) == buffer.where_; });
+  if (it != held.end()) held.erase(it);
+  buffer = CopyBuffer();
+}
 
 void Machine::WriteStandardOutput(std::string_view text) {
   for (char c : text) teletype::Put(video, static_cast<std::uint8_t>(c));

@@ -5,7 +5,7 @@
 #include <array>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "platform/linux/utf8.h"
 #include "platform/linux/host_file.h"
 #include "platform/linux/short_names.h"
 

@@ -10,9 +10,9 @@
 
 #include <unistd.h>
 
-#include "platform/cp437.h"
+#include "platform/linux/utf8.h"
 #include "platform/linux/headless.h"
-#include "platform/machine.h"
+#include "platform/linux/linux_machine.h"
 #include "platform/linux/renderer.h"
 #include "platform/linux/screen_text.h"
 #include "platform/linux/terminal.h"
@@ -74,7 +74,7 @@ std::string Printable(std::string_view text) {
 
 }  // namespace
 
-int RunProgram(int argc, char** argv, const std::function<void(Machine&, const std::string&)>& program) {
+int RunProgram(int argc, char** argv, void (*program)(Machine&, std::string_view firstArgument)) {
   const std::string name = ProgramName(argc, argv);
   std::signal(SIGPIPE, SIG_IGN);  // a closed output is a write error, not a silent death
   std::signal(SIGXFSZ, SIG_IGN);  // a file past the size limit is a full disk (EFBIG), not a kill
@@ -107,12 +107,12 @@ int RunProgram(int argc, char** argv, const std::function<void(Machine&, const s
   }
 
   Machine machine(std::move(options));
-  if (!machine.dos().setupError().empty()) {
-    Complain(name, machine.dos().setupError(), {});
+  if (!HostDos(machine).setupError().empty()) {
+    Complain(name, HostDos(machine).setupError(), {});
     return 1;
   }
   std::string argument;
-  if (argc > 1 && !machine.dos().ArgumentToDos(argv[1], argument)) {
+  if (argc > 1 && !HostDos(machine).ArgumentToDos(argv[1], argument)) {
     // Either a character that code page 437 lacks, or an absolute path on no mapped drive.
     std::string converted;
     bool nameFits = cp437::FromUtf8(argv[1], converted);

@@ -12,7 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "platform/cp437.h"
+#include "platform/linux/utf8.h"
 #include "platform/linux/screen_text.h"
 
 namespace platform {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "common/console/console.h"
-#include "platform/machine.h"
+#include "platform/linux/linux_machine.h"
 
 namespace console_test {
 

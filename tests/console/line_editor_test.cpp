@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "console/console_bench.h"
+#include "support/harness.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ TEST_P(EditKeys, ChangeTextFieldAndCursor) {
   EditRun run = Edit(b, ShortString(std::string_view(c.preset)), static_cast<std::uint8_t>(c.maxLength), 13, 5);
 
   EXPECT_EQ(run.ends, c.ends);
-  EXPECT_EQ(run.text.str(), c.text);
+  EXPECT_EQ(harness::Str(run.text), c.text);
   std::string shown(c.shown);
   std::string field = b.Chars(5 * 160 + 26, c.maxLength);
   EXPECT_EQ(field, shown + std::string(c.maxLength - shown.size(), ' '));
@@ -187,7 +188,7 @@ TEST(EditLine, FullFieldOf255TakesNothingMoreAfterItsEnd) {
   expected.Append(std::uint8_t{'W'});
   EXPECT_EQ(run.ends, Ends::kEnter);
   EXPECT_EQ(run.text, expected);
-  EXPECT_EQ(b.Chars(0, 256), expected.str() + " ");
+  EXPECT_EQ(b.Chars(0, 256), harness::Str(expected) + " ");
   EXPECT_EQ(b.Attr(15, 3), 0x07);
   EXPECT_EQ(b.con.cursorColumn(), 0);
   EXPECT_EQ(b.con.cursorRow(), 4);
@@ -195,7 +196,7 @@ TEST(EditLine, FullFieldOf255TakesNothingMoreAfterItsEnd) {
   Bench back(BS BS);
   run = Edit(back, full, 0, 0, 0);
   EXPECT_EQ(run.text, full.Left(253));
-  EXPECT_EQ(back.Chars(0, 256), full.Left(253).str() + "   ");
+  EXPECT_EQ(back.Chars(0, 256), harness::Str(full.Left(253)) + "   ");
   EXPECT_EQ(back.Attr(14, 3), kFieldColor);
   EXPECT_EQ(back.con.cursorColumn(), 13);
   EXPECT_EQ(back.con.cursorRow(), 3);

@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "console/console_bench.h"
+#include "support/harness.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ TEST(Writers, TextOnTheLastCellThenOneCharacterScrollsOnce) {
   b.con.SetCursorPos(0, 24);
   b.con.WriteText(Pattern(80));
   b.con.WriteText("Z"_t);
-  EXPECT_EQ(b.Row(23), Pattern(80).str());
+  EXPECT_EQ(b.Row(23), harness::Str(Pattern(80)));
   EXPECT_EQ(b.Char(0, 24), 'Z');
   EXPECT_EQ(b.Attr(0, 24), 0x07);
   EXPECT_EQ(b.con.cursorColumn(), 1);
@@ -92,7 +93,7 @@ TEST(Writers, CentreColumnAndRow) {
   for (const Case& c : {Case{"abcd"_t, 42}, Case{"abc"_t, 41}}) {
     Bench b;
     b.con.WriteAtColored(-1, -1, c.text, 0x2F);
-    EXPECT_EQ(b.Chars(12 * 160 + 38 * 2, c.text.length()), c.text.str());
+    EXPECT_EQ(b.Chars(12 * 160 + 38 * 2, c.text.length()), harness::Str(c.text));
     EXPECT_EQ(b.Attr(38, 12), 0x2F);
     EXPECT_EQ(b.con.cursorColumn(), c.endColumn);
     EXPECT_EQ(b.con.cursorRow(), 12);

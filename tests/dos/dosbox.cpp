@@ -7,7 +7,7 @@
 
 #include "e2e/process.h"
 #include "e2e/sandbox.h"
-#include "platform/cp437.h"
+#include "platform/linux/utf8.h"
 
 namespace dosbox {
 namespace fs = std::filesystem;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "common/files/directory_validation.h"
+#include "support/harness.h"
 
 namespace files {
 namespace {
@@ -58,11 +59,11 @@ TEST(ValidateDirectory, Cases) {
       {"C:\\JEUX.2000"_t, extensionTooLong},
       {"C:\\ABCDEFGHI.TXT"_t, stemTooLong},
   };
-  for (const auto& c : cases) EXPECT_EQ(ValidateDirectory(c.path).Utf8(), c.reason.Utf8()) << "path: " << c.path.Utf8();
+  for (const auto& c : cases) EXPECT_EQ(harness::Utf8(ValidateDirectory(c.path)), harness::Utf8(c.reason)) << "path: " << harness::Utf8(c.path);
 
   ShortString typed = "  c:\\jeux\\ "_t;
   ValidateDirectory(typed);
-  EXPECT_EQ(typed.Utf8(), "  c:\\jeux\\ ");  // works on its own copy
+  EXPECT_EQ(harness::Utf8(typed), "  c:\\jeux\\ ");  // works on its own copy
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "files_fixture.h"
+#include "support/cleanup_hook.h"
 
 namespace files {
 namespace {
@@ -98,7 +99,7 @@ TEST_F(FatalReportTest, LayoutColoursCutsAndExitCodes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     files.fatalExitCode = 1;
-    files.cleanupHook = nullptr;  // as before a program has stored its clean-up: none runs
+    files.cleanupHook = {};  // as before a program has stored its clean-up: none runs
     auto result = Run([&] { c.report(files); });
     EXPECT_EQ(result.exitCode, c.exitCode);
     for (std::size_t row = 0; row < platform::Video::kRows; ++row)
@@ -112,9 +113,10 @@ TEST_F(FatalReportTest, LayoutColoursCutsAndExitCodes) {
 
 TEST_F(FatalReportTest, CleanUpRunsAfterTheDrawingAndBeforeTheEnd) {
   std::vector<std::string> seen;
-  files.cleanupHook = [&] {
+  auto cleanup = [&] {
     seen.push_back(harness::ScreenRows(pc.video)[2] + "|row " + std::to_string(pc.video.cursorRow));
   };
+  files.cleanupHook = harness::CleanupOf(cleanup);
   auto result = Run([&] { files.FatalReportWithDetail("initialisation"_t, "message"_t, "détail"_t); });
   EXPECT_EQ(result.exitCode, 1);
   // The detail line is already drawn; the closing NewLine comes after the hook.
@@ -129,7 +131,8 @@ TEST_F(FatalReportTest, CleanUpRunsAfterTheDrawingAndBeforeTheEnd) {
 
 TEST_F(FatalReportTest, CheckIoInlineCleansUpBeforeDrawingAndAgainAfter) {
   std::vector<std::string> seen;
-  files.cleanupHook = [&] { seen.push_back(harness::ScreenRows(pc.video)[10] + "|" + harness::ScreenRows(pc.video)[0]); };
+  auto cleanup = [&] { seen.push_back(harness::ScreenRows(pc.video)[10] + "|" + harness::ScreenRows(pc.video)[0]); };
+  files.cleanupHook = harness::CleanupOf(cleanup);
   files.fatalExitCode = 1;
   auto result = Run([&] { files.CheckIoInline(160, files::FileName("A:\\X.001"_t), files::Action("écriture"_t)); });
   EXPECT_EQ(result.exitCode, 1);
@@ -140,7 +143,8 @@ TEST_F(FatalReportTest, CheckIoInlineCleansUpBeforeDrawingAndAgainAfter) {
 
 TEST_F(FatalReportTest, ResultZeroDrawsNothing) {
   int hookRuns = 0;
-  files.cleanupHook = [&] { ++hookRuns; };
+  auto cleanup = [&] { ++hookRuns; };
+  files.cleanupHook = harness::CleanupOf(cleanup);
   files.fatalExitCode = 1;
   std::uint64_t generation = pc.video.generation;
   auto result = Run([&] {
@@ -157,7 +161,8 @@ TEST_F(FatalReportTest, ResultZeroDrawsNothing) {
 
 TEST_F(FatalReportTest, ImmediateStopWritesAtTheCursorWithoutCleanUp) {
   int hookRuns = 0;
-  files.cleanupHook = [&] { ++hookRuns; };
+  auto cleanup = [&] { ++hookRuns; };
+  files.cleanupHook = harness::CleanupOf(cleanup);
   int line = 0;
   auto result = Run([&] {
     line = __LINE__ + 1;

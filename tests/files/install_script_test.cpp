@@ -4,6 +4,7 @@
 
 #include "common/files/install_script.h"
 #include "files_fixture.h"
+#include "support/cleanup_hook.h"
 
 namespace files {
 namespace {
@@ -42,8 +43,8 @@ TEST(InstallScriptRecord, BytesOfARecord) {
   InstallScript back = InstallScript::Parse(bytes);
   EXPECT_EQ(back.signature, kSignature);
   EXPECT_EQ(back.version, kVersion);
-  EXPECT_EQ(back.fileName.Utf8(), "ARCHIVE.ZIP");
-  EXPECT_EQ(back.installName.Utf8(), "Mes Jeux");
+  EXPECT_EQ(harness::Utf8(back.fileName), "ARCHIVE.ZIP");
+  EXPECT_EQ(harness::Utf8(back.installName), "Mes Jeux");
   EXPECT_EQ(back.fileSize, 3000000);
   EXPECT_EQ(back.diskCount, 3);
 }
@@ -57,7 +58,7 @@ TEST(InstallScriptRecord, TextsFillOrAreCutToTheirRoom) {
   EXPECT_EQ(Bytes(bytes).substr(6, 12), "ABCDEFGH.XYZ");
   EXPECT_EQ(bytes[18], 62);
   EXPECT_EQ(Bytes(bytes).substr(19, 62), std::string(62, 'n'));
-  EXPECT_EQ(InstallScript::Parse(bytes).fileName.Utf8(), "ABCDEFGH.XYZ");
+  EXPECT_EQ(harness::Utf8(InstallScript::Parse(bytes).fileName), "ABCDEFGH.XYZ");
 
   script.fileName = "ABCDEFGHI.XYZ"_t;
   script.installName = ShortString(std::string(70, 'n'));
@@ -70,8 +71,8 @@ TEST(InstallScriptRecord, TextsFillOrAreCutToTheirRoom) {
   bytes[5] = 200;
   bytes[18] = 255;
   InstallScript parsed = InstallScript::Parse(bytes);
-  EXPECT_EQ(parsed.fileName.Utf8(), "ABCDEFGHI.XY");
-  EXPECT_EQ(parsed.installName.Utf8(), std::string(62, 'n'));
+  EXPECT_EQ(harness::Utf8(parsed.fileName), "ABCDEFGHI.XY");
+  EXPECT_EQ(harness::Utf8(parsed.installName), std::string(62, 'n'));
   EXPECT_EQ(parsed.fileSize, 3000000);
 }
 
@@ -96,8 +97,9 @@ TEST_F(InstallScriptFiles, WriterCreatesOneRecordInTheCurrentDirectory) {
 
 TEST_F(InstallScriptFiles, WriterStopsAtOnceWhenTheCreationFails) {
   int hookRuns = 0;
-  files.cleanupHook = [&] { ++hookRuns; };
-  pc.dos().faultHook = [](platform::DosOp op, const std::string&) {
+  auto cleanup = [&] { ++hookRuns; };
+  files.cleanupHook = harness::CleanupOf(cleanup);
+  platform::HostDos(pc).faultHook = [](platform::DosOp op, const std::string&) {
     return platform::FaultResult{static_cast<std::uint8_t>(op == platform::DosOp::kCreate ? 5 : 0), {}};
   };
   std::uint8_t created = 0xFF;
@@ -132,7 +134,8 @@ TEST_F(InstallScriptFiles, ReaderChecksInOrder) {
     SCOPED_TRACE(c.what);
     drives.WriteFile("c/work/install.tdx", c.content);
     int hookRuns = 0;
-    files.cleanupHook = [&] { ++hookRuns; };
+    auto cleanup = [&] { ++hookRuns; };
+    files.cleanupHook = harness::CleanupOf(cleanup);
     InstallScript script;
     auto result = Run([&] { ReadInstallScript(files, script); });
     EXPECT_EQ(result.exitCode, c.exitCode);
@@ -144,7 +147,8 @@ TEST_F(InstallScriptFiles, ReaderChecksInOrder) {
 
 TEST_F(InstallScriptFiles, ReaderWithoutScriptEndsQuietly) {
   int hookRuns = 0;
-  files.cleanupHook = [&] { ++hookRuns; };
+  auto cleanup = [&] { ++hookRuns; };
+  files.cleanupHook = harness::CleanupOf(cleanup);
   con.SetCursorPos(0, 3);
   InstallScript script;
   auto result = Run([&] { ReadInstallScript(files, script); });
@@ -167,7 +171,7 @@ TEST_F(InstallScriptFiles, ReaderLoadsAGoodScript) {
   EXPECT_EQ(result.rows[0], "Lecture du script d'installation (install.tdx) ... OK");
   EXPECT_EQ(AttributeRuns(result, 0), "07*51 0F*2 07*27");
   EXPECT_EQ(result.cursorRow, 1);
-  EXPECT_EQ(script.fileName.Utf8(), "ARCHIVE.ZIP");
+  EXPECT_EQ(harness::Utf8(script.fileName), "ARCHIVE.ZIP");
   EXPECT_TRUE(script.installName.empty());
   EXPECT_EQ(script.fileSize, 3000000);
   EXPECT_EQ(script.diskCount, 3);

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "files_fixture.h"
+#include "support/cleanup_hook.h"
 
 namespace files {
 namespace {
@@ -33,13 +34,13 @@ TEST_F(IoChecksTest, OpenExistingCompletesTheName) {
       {"C:\\NULLEPART\\X.TXT"_t, ""_t, 0, "C:\\NULLEPART\\X.TXT"_t, 3},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name.Utf8() + " + " + c.extension.Utf8());
+    SCOPED_TRACE(harness::Utf8(c.name) + " + " + harness::Utf8(c.extension));
     File file;
     ShortString name = c.name;
     files.openMode = static_cast<std::uint8_t>(2 - c.mode);
     EXPECT_EQ(files.OpenExisting(file, c.mode, name, c.extension), c.result);
-    EXPECT_EQ(name.Utf8(), c.completed.Utf8());
-    EXPECT_EQ(file.name.Utf8(), c.completed.Utf8());
+    EXPECT_EQ(harness::Utf8(name), harness::Utf8(c.completed));
+    EXPECT_EQ(harness::Utf8(file.name), harness::Utf8(c.completed));
     EXPECT_EQ(files.openMode, c.mode);
     EXPECT_EQ(file.isOpen(), c.result == 0);
     if (file.isOpen()) files.Close(file);
@@ -84,7 +85,7 @@ TEST_F(IoChecksTest, ProbesGiveSizeOrNegatedResult) {
   const Case cases[] = {
       {"vide.txt"_t, 0}, {"C:\\WORK\\DIX.TXT"_t, 10}, {"absent.txt"_t, -2}, {"C:\\NULLEPART\\DIX.TXT"_t, -3}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name.Utf8());
+    SCOPED_TRACE(harness::Utf8(c.name));
     files.openMode = 2;
     EXPECT_EQ(files.FileSizeOf(c.name), c.size);
     EXPECT_EQ(files.lastIoResult, c.size < 0 ? -c.size : 0);
@@ -107,7 +108,7 @@ TEST_F(IoChecksTest, ShortTransfersAndDosErrors) {
   EXPECT_EQ(done, 6);
   EXPECT_EQ(files.FilePos(file), 10);
 
-  pc.dos().faultHook = [](platform::DosOp op, const std::string&) {
+  platform::HostDos(pc).faultHook = [](platform::DosOp op, const std::string&) {
     if (op == platform::DosOp::kWrite) return platform::FaultResult{0, 3};
     if (op == platform::DosOp::kRead) return platform::FaultResult{161, {}};
     return platform::FaultResult{};
@@ -116,7 +117,7 @@ TEST_F(IoChecksTest, ShortTransfersAndDosErrors) {
   EXPECT_EQ(done, 3);
   files.Seek(file, 0);
   EXPECT_EQ(files.BlockRead(file, buffer, 4, done), 161);
-  pc.dos().faultHook = nullptr;
+  platform::HostDos(pc).faultHook = nullptr;
   files.Close(file);
 }
 
@@ -137,7 +138,8 @@ TEST_F(IoChecksTest, TruncateAndErase) {
 
 TEST_F(IoChecksTest, UncheckedFailuresStopAtOnce) {
   int hookRuns = 0;
-  files.cleanupHook = [&] { ++hookRuns; };
+  auto cleanup = [&] { ++hookRuns; };
+  files.cleanupHook = harness::CleanupOf(cleanup);
   struct Case {
     const char* what;
     std::function<void(File&)> step;
@@ -158,13 +160,13 @@ TEST_F(IoChecksTest, UncheckedFailuresStopAtOnce) {
       // Only the opening of a probe may fail softly.
       {"close after a probe that opened",
        [&](File&) {
-         pc.dos().faultHook = failOn(platform::DosOp::kClose, 6);
+         platform::HostDos(pc).faultHook = failOn(platform::DosOp::kClose, 6);
          files.FileExists("DIX.TXT"_t);
        },
        6, "io_checks.cpp"},
       {"size query of a probe",
        [&](File&) {
-         pc.dos().faultHook = failOn(platform::DosOp::kSize, 162);
+         platform::HostDos(pc).faultHook = failOn(platform::DosOp::kSize, 162);
          files.FileSizeOf("DIX.TXT"_t);
        },
        162, "io_checks.cpp"},
@@ -172,7 +174,7 @@ TEST_F(IoChecksTest, UncheckedFailuresStopAtOnce) {
   drives.WriteFile("c/work/DIX.TXT", "0123456789");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    pc.dos().faultHook = nullptr;
+    platform::HostDos(pc).faultHook = nullptr;
     con.SetTextMode();
     File file;
     auto result = Run([&] { c.step(file); });
@@ -181,7 +183,7 @@ TEST_F(IoChecksTest, UncheckedFailuresStopAtOnce) {
         << result.rows[0];
     EXPECT_EQ(result.rows[0].back(), '.');
   }
-  pc.dos().faultHook = nullptr;
+  platform::HostDos(pc).faultHook = nullptr;
   EXPECT_EQ(hookRuns, 0);
 }
 
@@ -193,7 +195,7 @@ TEST_F(IoChecksTest, DirectoriesAndDrives) {
   console::Console console(machine);
   Files dosFiles(machine, console);
 
-  EXPECT_EQ(dosFiles.CurrentDirectory().Utf8(), "C:\\work");  // the host spelling
+  EXPECT_EQ(harness::Utf8(dosFiles.CurrentDirectory()), "C:\\work");  // the host spelling
   EXPECT_EQ(dosFiles.MakeDirectory("SOUS"_t), 0);
   EXPECT_TRUE(fs::is_directory(drives.workDir + "/SOUS"));
   EXPECT_EQ(dosFiles.MakeDirectory("C:\\WORK\\SOUS"_t), 5);  // already there
@@ -215,8 +217,8 @@ TEST_F(IoChecksTest, DirectoriesAndDrives) {
       {"C:\\"_t, 0, "C:\\"},
   };
   for (const auto& s : steps) {
-    EXPECT_EQ(dosFiles.ChangeDirectory(s.path), s.result) << s.path.Utf8();
-    EXPECT_EQ(dosFiles.CurrentDirectory().Utf8(), s.current) << s.path.Utf8();
+    EXPECT_EQ(dosFiles.ChangeDirectory(s.path), s.result) << harness::Utf8(s.path);
+    EXPECT_EQ(harness::Utf8(dosFiles.CurrentDirectory()), s.current) << harness::Utf8(s.path);
   }
 }
 

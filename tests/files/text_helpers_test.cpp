@@ -3,6 +3,7 @@
 
 #include "common/files/files.h"
 #include "common/files/paths.h"
+#include "support/harness.h"
 
 namespace files {
 namespace {
@@ -34,7 +35,7 @@ TEST(IoErrorText, TableAndUnknownCodes) {
       {151, "Erreur inconnue (=151)"_t},
       {255, "Erreur inconnue (=255)"_t},
   };
-  for (const auto& c : cases) EXPECT_EQ(IoErrorText(c.code).Utf8(), c.text.Utf8()) << "code " << int{c.code};
+  for (const auto& c : cases) EXPECT_EQ(harness::Utf8(IoErrorText(c.code)), harness::Utf8(c.text)) << "code " << int{c.code};
   EXPECT_EQ(IoErrorText(152).length(), 68);  // the longest, still within a report's 76
 }
 
@@ -57,10 +58,10 @@ TEST(Paths, SplitAtLastBackslashAndFirstDot) {
       {"C:"_t, "C:"_t, ""_t, "C:"_t},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.path.Utf8());
-    EXPECT_EQ(DirectoryPart(c.path).Utf8(), c.directory.Utf8());
-    EXPECT_EQ(NamePart(c.path).Utf8(), c.name.Utf8());
-    EXPECT_EQ(StripExtension(c.path).Utf8(), c.stripped.Utf8());
+    SCOPED_TRACE(harness::Utf8(c.path));
+    EXPECT_EQ(harness::Utf8(DirectoryPart(c.path)), harness::Utf8(c.directory));
+    EXPECT_EQ(harness::Utf8(NamePart(c.path)), harness::Utf8(c.name));
+    EXPECT_EQ(harness::Utf8(StripExtension(c.path)), harness::Utf8(c.stripped));
   }
 }
 
@@ -78,12 +79,12 @@ TEST(Paths, TrimBlanksAndUpperCase) {
   for (const auto& c : cases) {
     ShortString text(c.in);
     TrimBlanks(text);
-    EXPECT_EQ(text.str(), c.trimmed) << c.in;
+    EXPECT_EQ(harness::Str(text), c.trimmed) << c.in;
   }
 
   ShortString path = "c:\\données~{z}az"_t;
   UpperCase(path);
-  EXPECT_EQ(path.Utf8(), "C:\\DONNéES~{Z}AZ");  // only a-z change; é and the braces stay
+  EXPECT_EQ(harness::Utf8(path), "C:\\DONNéES~{Z}AZ");  // only a-z change; é and the braces stay
 }
 
 TEST(Paths, AddDefaultExtension) {
@@ -103,7 +104,7 @@ TEST(Paths, AddDefaultExtension) {
   for (const auto& c : cases) {
     ShortString name = c.name;
     AddDefaultExtension(name, c.extension);
-    EXPECT_EQ(name.Utf8(), c.result.Utf8()) << c.name.Utf8() << " + " << c.extension.Utf8();
+    EXPECT_EQ(harness::Utf8(name), harness::Utf8(c.result)) << harness::Utf8(c.name) << " + " << harness::Utf8(c.extension);
   }
 
   ShortString full(std::string(253, 'A'));
@@ -115,7 +116,7 @@ TEST(Paths, AddDefaultExtension) {
 TEST(Paths, SliceCounter) {
   const std::pair<std::uint32_t, const char*> cases[] = {
       {0, "000"}, {9, "009"}, {12, "012"}, {255, "255"}, {999, "999"}, {1000, "1000"}, {123456, "123456"}};
-  for (const auto& [index, text] : cases) EXPECT_EQ(SliceCounter(index).str(), text);
+  for (const auto& [index, text] : cases) EXPECT_EQ(harness::Str(SliceCounter(index)), text);
 }
 
 }  // namespace

@@ -100,13 +100,13 @@ class InstallerTest : public ::testing::Test {
   // Runs the installer; `floppy` puts that floppy in the drive first (0 leaves the box as is).
   Outcome RunInstaller(platform::MachineOptions options, int floppy = 0, platform::FaultHook fault = {}) {
     platform::Machine machine(std::move(options));
-    if (floppy > 0 && machine.dos().box() != nullptr) machine.dos().box()->Insert(floppy);
-    machine.dos().faultHook = std::move(fault);
+    if (floppy > 0 && platform::HostDos(machine).box() != nullptr) platform::HostDos(machine).box()->Insert(floppy);
+    platform::HostDos(machine).faultHook = std::move(fault);
     Outcome run;
     run.result = harness::RunOn(machine, [](platform::Machine& pc) { installer::Run(pc); });
-    std::string dir;
+    ShortString dir;
     machine.dos().CurrentDirectory(0, dir);
-    run.currentDirectory = dir;
+    run.currentDirectory = harness::Str(dir);
     std::string trace = drives.ReadFile("trace.txt");
     for (std::size_t from = 0; from < trace.size();) {
       std::size_t end = trace.find("----\n", from);

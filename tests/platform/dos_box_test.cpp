@@ -14,7 +14,7 @@ TEST(DosBox, NewBoxStartsWithAnEmptyDisk001) {
   dos_test::DosWorld world;
   platform::DosConfig config = world.Config();
   config.environment["TRONSEK_FLOPPIES"] = world.Host("new/box");  // not there yet
-  platform::Dos dos(config);
+  platform::LinuxDos dos(config);
   ASSERT_EQ(dos.setupError(), "");
   ASSERT_NE(dos.box(), nullptr);
   EXPECT_EQ(dos.box()->current(), 1);
@@ -26,7 +26,7 @@ TEST(DosBox, NewBoxStartsWithAnEmptyDisk001) {
 
 TEST(DosBox, F12InsertsTheNextFloppyAndF11ThePreviousOne) {
   dos_test::DosWorld world;
-  platform::Dos dos(world.Config());
+  platform::LinuxDos dos(world.Config());
   platform::FloppyBox& box = *dos.box();
   Handle h = kNoHandle;
   ASSERT_EQ(dos.Create("A:\\ONE.000", h), 0);
@@ -50,41 +50,41 @@ TEST(DosBox, F12InsertsTheNextFloppyAndF11ThePreviousOne) {
 TEST(DosBox, TheFloppyInTheDriveStaysThereBetweenRuns) {
   dos_test::DosWorld world;
   {
-    platform::Dos first(world.Config());
+    platform::LinuxDos first(world.Config());
     first.box()->InsertNext();
     first.box()->InsertNext();
   }
-  platform::Dos second(world.Config());
+  platform::LinuxDos second(world.Config());
   EXPECT_EQ(second.box()->current(), 3);
   EXPECT_EQ(second.HostPath("A:\\"), world.Host("floppies/disk003"));
 
   world.temp.WriteFile("floppies/in-drive", "garbage\n");  // a state file that makes no sense
-  platform::Dos third(world.Config());
+  platform::LinuxDos third(world.Config());
   EXPECT_EQ(third.box()->current(), 1);
 }
 
 TEST(DosBox, StartedInsideAFloppyMeansThatFloppyIsInTheDrive) {
   dos_test::DosWorld world;
   world.temp.WriteFile("floppies/disk003/sub/install.tdx", "script");
-  platform::Dos dos(world.Config("floppies/disk003/sub"));
+  platform::LinuxDos dos(world.Config("floppies/disk003/sub"));
   EXPECT_EQ(dos.CurrentDrive(), 'A');
-  std::string current;
+  ShortString current;
   EXPECT_EQ(dos.CurrentDirectory(0, current), 0);
-  EXPECT_EQ(current, "A:\\sub");
+  EXPECT_EQ(harness::Str(current), "A:\\sub");
   EXPECT_EQ(dos.box()->current(), 3);
   EXPECT_EQ(dos.HostPath("INSTALL.TDX"), world.Host("floppies/disk003/sub/install.tdx"));
-  platform::Dos later(world.Config());
+  platform::LinuxDos later(world.Config());
   EXPECT_EQ(later.box()->current(), 3);
 
   // Another floppy: A: starts again at its root, as DOS does after a media change.
   dos.box()->InsertNext();
   EXPECT_EQ(dos.CurrentDirectory('A', current), 0);
-  EXPECT_EQ(current, "A:\\");
+  EXPECT_EQ(harness::Str(current), "A:\\");
 }
 
 TEST(DosBox, AFileOnAFloppyTakenOutIsNotReadyUntilItComesBack) {
   dos_test::DosWorld world;
-  platform::Dos dos(world.Config());
+  platform::LinuxDos dos(world.Config());
   Handle h = kNoHandle;
   ASSERT_EQ(dos.Create("A:\\SLICE.000", h), 0);
   std::uint16_t done = 0;
@@ -107,7 +107,7 @@ TEST(DosBox, AMountedMediumReplacesTheBox) {
   platform::DosConfig config = world.Config();
   config.environment.erase("TRONSEK_FLOPPIES");
   config.environment["TRONSEK_DRIVE_A"] = world.Host("stick");
-  platform::Dos dos(config);
+  platform::LinuxDos dos(config);
   ASSERT_EQ(dos.setupError(), "");
   EXPECT_EQ(dos.box(), nullptr);
   EXPECT_EQ(dos.HostPath("A:\\FILE"), world.Host("stick/file"));

@@ -38,7 +38,7 @@ TEST(DosErrors, ErrnoTable) {
 TEST(DosErrors, MissingFileOrMissingFolder) {
   dos_test::DosWorld world;
   world.temp.WriteFile("c/work/file.txt", "x");
-  platform::Dos dos(world.Config());
+  platform::LinuxDos dos(world.Config());
   platform::Handle h = platform::kNoHandle;
   struct Case {
     const char* path;

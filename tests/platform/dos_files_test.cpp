@@ -13,7 +13,7 @@ namespace {
 using platform::Handle;
 using platform::kNoHandle;
 
-std::string Read(platform::Dos& dos, Handle h, std::uint16_t count, std::uint8_t expectedError = 0) {
+std::string Read(platform::LinuxDos& dos, Handle h, std::uint16_t count, std::uint8_t expectedError = 0) {
   std::string buffer(count, '\0');
   std::uint16_t done = 0;
   EXPECT_EQ(dos.Read(h, buffer.data(), count, done), expectedError);
@@ -21,7 +21,7 @@ std::string Read(platform::Dos& dos, Handle h, std::uint16_t count, std::uint8_t
   return buffer;
 }
 
-std::uint16_t Write(platform::Dos& dos, Handle h, std::string_view bytes, std::uint8_t expectedError = 0) {
+std::uint16_t Write(platform::LinuxDos& dos, Handle h, std::string_view bytes, std::uint8_t expectedError = 0) {
   std::uint16_t done = 0;
   EXPECT_EQ(dos.Write(h, bytes.data(), static_cast<std::uint16_t>(bytes.size()), done), expectedError);
   return done;
@@ -46,7 +46,7 @@ TEST(DosFiles, ReadOnlyFileOpensWithMode0) {
   dos_test::DosWorld world;
   world.temp.WriteFile("c/work/ro.txt", "protected");
   ASSERT_EQ(::chmod(world.Host("c/work/ro.txt").c_str(), 0444), 0);
-  platform::Dos dos(world.Config());
+  platform::LinuxDos dos(world.Config());
   Handle h = kNoHandle;
   ASSERT_EQ(dos.Open("RO.TXT", platform::kReadOnly, h), 0);
   EXPECT_EQ(h, 5);  // the first handle after the five standard ones
@@ -61,7 +61,7 @@ TEST(DosFiles, ReadOnlyFileOpensWithMode0) {
 
 TEST(DosFiles, WriteSeekSizeAndTruncationByAnEmptyWrite) {
   dos_test::DosWorld world;
-  platform::Dos dos(world.Config());
+  platform::LinuxDos dos(world.Config());
   Handle h = kNoHandle;
   ASSERT_EQ(dos.Create("DATA.BIN", h), 0);
   EXPECT_EQ(Write(dos, h, "HELLOWORLD"), 10u);
@@ -91,7 +91,7 @@ TEST(DosFiles, SizesBeyondTwoGigabytes) {
   dos_test::DosWorld world;
   world.temp.WriteFile("c/work/big.iso", "");
   ASSERT_EQ(::truncate(world.Host("c/work/big.iso").c_str(), 3000000000LL), 0);  // sparse
-  platform::Dos dos(world.Config());
+  platform::LinuxDos dos(world.Config());
   Handle h = kNoHandle;
   ASSERT_EQ(dos.Open("BIG.ISO", 0, h), 0);
   std::int32_t size = 0;
@@ -107,7 +107,7 @@ TEST(DosFiles, ProgramsAreMadeExecutable) {
   dos_test::DosWorld world;
   world.temp.WriteFile("c/work/old.exe", "not yet a program");
   ASSERT_EQ(::chmod(world.Host("c/work/old.exe").c_str(), 0644), 0);
-  platform::Dos dos(world.Config());
+  platform::LinuxDos dos(world.Config());
   const std::pair<const char*, bool> cases[] = {
       {"INSTALL.EXE", true}, {"run.com", true}, {"go.Bat", true}, {"OLD.EXE", true},
       {"data.txt", false},   {"EXE", false},    {"a.exe.txt", false}, {"x.exe2", false},
@@ -126,7 +126,7 @@ TEST(DosFiles, ProgramsAreMadeExecutable) {
 TEST(DosFiles, FaultHookSeesTheHostPathAndIsObeyed) {
   dos_test::DosWorld world;
   world.temp.WriteFile("c/work/in.txt", "ABCDEFGH");
-  platform::Dos dos(world.Config());
+  platform::LinuxDos dos(world.Config());
   std::vector<std::pair<platform::DosOp, std::string>> calls;
   platform::FaultResult next;
   dos.faultHook = [&](platform::DosOp op, const std::string& path) {

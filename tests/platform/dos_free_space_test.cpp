@@ -40,7 +40,7 @@ TEST(DosFreeSpace, FloppyFilesAreCountedInClusters) {
     }
     platform::DosConfig config = world.Config();
     config.environment["TRONSEK_DRIVE_B"] = world.Host("b");
-    platform::Dos dos(config);
+    platform::LinuxDos dos(config);
     ASSERT_EQ(dos.setupError(), "");
     EXPECT_EQ(dos.FreeSpace('A'), kEmptyFloppy - c.used);
     EXPECT_EQ(dos.FreeSpace('b'), kEmptyFloppy - c.used);
@@ -49,7 +49,7 @@ TEST(DosFreeSpace, FloppyFilesAreCountedInClusters) {
 
 TEST(DosFreeSpace, OtherDrivesReportTheHostCappedAt2GiB) {
   dos_test::DosWorld world;
-  platform::Dos dos(world.Config());
+  platform::LinuxDos dos(world.Config());
   struct statvfs fs {};
   ASSERT_EQ(::statvfs(world.Host("c").c_str(), &fs), 0);
   std::int64_t host = std::min<std::int64_t>(static_cast<std::int64_t>(fs.f_bavail) * static_cast<std::int64_t>(fs.f_frsize), 2147483647);
@@ -64,7 +64,7 @@ TEST(DosFreeSpace, MinusOneWhenTheDriveCannotBeAsked) {
   world.temp.WriteFile("b/x", "");
   platform::DosConfig config = world.Config();
   config.environment["TRONSEK_DRIVE_B"] = world.Host("b");
-  platform::Dos dos(config);
+  platform::LinuxDos dos(config);
   EXPECT_EQ(dos.FreeSpace('Q'), -1);  // not mapped
   std::filesystem::remove_all(world.Host("b"));
   EXPECT_EQ(dos.FreeSpace('B'), -1);  // its folder is gone

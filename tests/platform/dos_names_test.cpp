@@ -43,7 +43,7 @@ TEST(DosNames, LookUpFindsTheExactSpellingFirstThenAnyCase) {
 TEST(DosNames, CreatedEntriesKeepTheSpellingTheyWereGiven) {
   dos_test::DosWorld world;
   world.temp.WriteFile("c/work/Archive.000", "old contents");
-  platform::Dos dos(world.Config());
+  platform::LinuxDos dos(world.Config());
   platform::Handle h = platform::kNoHandle;
 
   ASSERT_EQ(dos.Create("Donn\x82" "es.TXT", h), 0);  // Données.TXT
@@ -70,7 +70,7 @@ TEST(DosNames, CreatedEntriesKeepTheSpellingTheyWereGiven) {
 
 namespace {
 
-std::string ReadAll(platform::Dos& dos, const std::string& path) {
+std::string ReadAll(platform::LinuxDos& dos, const std::string& path) {
   platform::Handle h = platform::kNoHandle;
   if (dos.Open(path, platform::kReadOnly, h) != 0) return "(not opened)";
   char buffer[64];
@@ -86,7 +86,7 @@ TEST(DosNames, LongHostNamesReachTheProgramsAsAliasesThatLeadBack) {
   world.temp.WriteFile("c/work/read me.txt", "read me");
   world.temp.WriteFile("c/work/\xE6\x97\xA5.txt", "sun");  // 日.txt: no cp437 form, reached by its alias only
   world.temp.WriteFile("c/Documents/notes.txt", "notes");
-  platform::Dos dos(world.Config());
+  platform::LinuxDos dos(world.Config());
 
   struct Case {
     std::string argument;  // host text
@@ -118,16 +118,16 @@ TEST(DosNames, LongHostNamesReachTheProgramsAsAliasesThatLeadBack) {
 
   // A folder: entered by its alias, listed by it.
   ASSERT_EQ(dos.ChangeDirectory("C:\\DOCUME~1"), 0);
-  std::string current;
+  ShortString current;
   ASSERT_EQ(dos.CurrentDirectory('C', current), 0);
-  EXPECT_EQ(current, "C:\\DOCUME~1");
+  EXPECT_EQ(harness::Str(current), "C:\\DOCUME~1");
   EXPECT_EQ(ReadAll(dos, "NOTES.TXT"), "notes");
 }
 
 TEST(DosNames, AnAliasKeepsItsFileForTheRunWhateverIsAddedToTheFolder) {
   dos_test::DosWorld world;
   world.temp.WriteFile("c/work/my_backup_archive.tar.gz", "archive");
-  platform::Dos dos(world.Config());
+  platform::LinuxDos dos(world.Config());
   std::string alias;
   ASSERT_TRUE(dos.ArgumentToDos("my_backup_archive.tar.gz", alias));
   ASSERT_EQ(alias, "MYBACK~1.GZ");
@@ -141,7 +141,7 @@ TEST(DosNames, AnAliasKeepsItsFileForTheRunWhateverIsAddedToTheFolder) {
   EXPECT_EQ(other, "MYBACK~2.GZ");
   EXPECT_EQ(ReadAll(dos, other), "other");
 
-  platform::Dos nextRun(world.Config());
+  platform::LinuxDos nextRun(world.Config());
   EXPECT_EQ(ReadAll(nextRun, "MYBACK~1.GZ"), "other");
 }
 

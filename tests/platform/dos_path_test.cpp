@@ -66,16 +66,16 @@ class DosDrives : public ::testing::Test {
     config.environment["TRONSEK_DRIVE_D"] = world.Host("d");
     return config;
   }
-  std::string Current(platform::Dos& dos, char letter) {
-    std::string out;
+  std::string Current(platform::LinuxDos& dos, char letter) {
+    ShortString out;
     EXPECT_EQ(dos.CurrentDirectory(letter, out), 0);
-    return out;
+    return harness::Str(out);
   }
   dos_test::DosWorld world;
 };
 
 TEST_F(DosDrives, EachDriveKeepsItsOwnCurrentDirectory) {
-  platform::Dos dos(WithD());
+  platform::LinuxDos dos(WithD());
   ASSERT_EQ(dos.setupError(), "");
   EXPECT_EQ(dos.CurrentDrive(), 'C');
   EXPECT_EQ(Current(dos, 0), "C:\\work");
@@ -108,9 +108,9 @@ TEST_F(DosDrives, EachDriveKeepsItsOwnCurrentDirectory) {
 }
 
 TEST_F(DosDrives, UnmappedDrivesAreInvalid) {
-  platform::Dos dos(world.Config());
+  platform::LinuxDos dos(world.Config());
   platform::Handle h = platform::kNoHandle;
-  std::string out;
+  ShortString out;
   EXPECT_EQ(dos.SelectDrive('Q'), 15);
   EXPECT_EQ(dos.SelectDrive('1'), 15);
   EXPECT_EQ(dos.CurrentDrive(), 'C');
@@ -126,7 +126,7 @@ TEST_F(DosDrives, NothingResolvesOutsideTheMappedFolder) {
   ASSERT_EQ(::symlink(world.Host("outside/secret.txt").c_str(), world.Host("c/lf").c_str()), 0);
   ASSERT_EQ(::symlink(world.Host("outside/made").c_str(), world.Host("c/dangling").c_str()), 0);
   ASSERT_EQ(::symlink(world.Host("c/work").c_str(), world.Host("c/inlink").c_str()), 0);
-  platform::Dos dos(world.Config());
+  platform::LinuxDos dos(world.Config());
   platform::Handle h = platform::kNoHandle;
 
   EXPECT_EQ(dos.Open("C:\\out\\secret.txt", 0, h), 5);
@@ -152,7 +152,7 @@ TEST(DosArgument, HostPathsBecomeDosPathsThroughTheDriveTable) {
   platform::DosConfig config = world.Config();
   config.environment.erase("TRONSEK_DRIVE_C");  // C: is the host root
   config.environment["TRONSEK_DRIVE_D"] = world.Host("d");
-  platform::Dos dos(config);
+  platform::LinuxDos dos(config);
   ASSERT_EQ(dos.setupError(), "");
   struct Case {
     std::string argument;
@@ -186,7 +186,7 @@ TEST(DosArgument, PathsOutsideEveryDriveAreRefusedUnlessALinkLeadsIn) {
   dos_test::DosWorld world;
   world.temp.WriteFile("c/work/f.zip", "z");
   ASSERT_EQ(::symlink(world.Host("c").c_str(), world.Host("link").c_str()), 0);
-  platform::Dos dos(world.Config());
+  platform::LinuxDos dos(world.Config());
   std::string out;
   EXPECT_FALSE(dos.ArgumentToDos("/etc/passwd", out));
   EXPECT_TRUE(dos.ArgumentToDos(world.Host("link/work/f.zip"), out));

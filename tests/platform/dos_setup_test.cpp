@@ -38,7 +38,7 @@ TEST(DosSetup, WrongSettingsNameTheirVariable) {
         config.environment[name] = value;
       }
     }
-    platform::Dos dos(config);
+    platform::LinuxDos dos(config);
     SCOPED_TRACE(c.named.front());
     ASSERT_NE(dos.setupError(), "");
     EXPECT_EQ(dos.setupError().find('\n'), std::string::npos);
@@ -55,21 +55,21 @@ TEST(DosSetup, DefaultsWithoutSettings) {
   platform::DosConfig config;
   config.environment = {{"HOME", world.Host("home")}, {"XDG_DATA_HOME", "relative"}};
   config.hostWorkingDirectory = world.Host("c/work");
-  platform::Dos dos(config);
+  platform::LinuxDos dos(config);
   ASSERT_EQ(dos.setupError(), "");
   // C: is the host root, the working directory gives its current directory.
   EXPECT_EQ(dos.HostPath("C:\\etc"), "/etc");
-  std::string current;
+  ShortString current;
   EXPECT_EQ(dos.CurrentDirectory('C', current), 0);
   // The temporary folder's long name is shown by its alias, which leads back to it.
-  EXPECT_EQ(current.find("tronsek-test"), std::string::npos) << current;
-  EXPECT_EQ(dos.HostPath(current), platform::host::RealPath(world.Host("c/work")));  // as getcwd gives it
+  EXPECT_EQ(harness::Str(current).find("tronsek-test"), std::string::npos) << harness::Str(current);
+  EXPECT_EQ(dos.HostPath(current.view()), platform::host::RealPath(world.Host("c/work")));  // as getcwd gives it
   // A relative XDG_DATA_HOME is ignored: the box lies under HOME.
   ASSERT_NE(dos.box(), nullptr);
   EXPECT_TRUE(std::filesystem::is_directory(world.Host("home/.local/share/tronsek/floppies/disk001")));
 
   config.environment["XDG_DATA_HOME"] = world.Host("xdg");
-  platform::Dos withXdg(config);
+  platform::LinuxDos withXdg(config);
   ASSERT_EQ(withXdg.setupError(), "");
   EXPECT_EQ(withXdg.HostPath("A:\\"), world.Host("xdg/tronsek/floppies/disk001"));
 }

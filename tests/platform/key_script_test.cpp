@@ -35,7 +35,7 @@ TEST(KeyScript, F11AndF12ReachTheProgramWithoutABox) {
   options.dos.environment["TRONSEK_DRIVE_A"] = options.dos.environment["TRONSEK_DRIVE_C"];
   std::vector<int> scans;
   auto result = harness::RunInProcess(std::move(options), [&](Machine& pc) {
-    ASSERT_EQ(pc.dos().box(), nullptr);
+    ASSERT_EQ(platform::HostDos(pc).box(), nullptr);
     for (int i = 0; i < 2; ++i) scans.push_back(pc.ReadKey().scan);
     pc.Exit(0);
   });

@@ -92,9 +92,9 @@ TEST(MachineFloppyBox, F11AndF12ChangeFloppiesAndNeverReachTheProgram) {
   auto statuses = frontend->statuses;
   options.frontend = std::move(frontend);
   Machine pc(std::move(options));
-  ASSERT_NE(pc.dos().box(), nullptr);
+  ASSERT_NE(platform::HostDos(pc).box(), nullptr);
   EXPECT_EQ(pc.ReadKey().character, 'a');
-  EXPECT_EQ(pc.dos().box()->current(), 2);
+  EXPECT_EQ(platform::HostDos(pc).box()->current(), 2);
   EXPECT_TRUE(drives.Exists("floppies/disk003"));
   ASSERT_FALSE(statuses->empty());
   EXPECT_EQ(statuses->front(), " A: disk001    F11: disquette précédente  F12: disquette suivante");
@@ -107,7 +107,7 @@ TEST(MachineFloppyBox, WithoutABoxF11AndF12AreKeys) {
   options.dos.environment.erase("TRONSEK_FLOPPIES");
   options.dos.environment["TRONSEK_DRIVE_A"] = drives.root;
   Machine pc(std::move(options));
-  ASSERT_EQ(pc.dos().box(), nullptr);
+  ASSERT_EQ(platform::HostDos(pc).box(), nullptr);
   EXPECT_EQ(pc.ReadKey().scan | 0x80, 0x85);
   EXPECT_EQ(pc.ReadKey().scan | 0x80, 0x86);
 }
@@ -118,7 +118,7 @@ TEST(MachineReadLine, EchoKeepsAttributesAndBackspaceErases) {
   auto result = harness::RunInProcess(drives.Options("ab\x08" "c\x01\x82" "d\r"), [&](Machine& pc) {
     Fill(pc, 0, 3, 80, ' ', 0x1E);
     SetCursor(pc, 5, 3);
-    line = pc.ReadLine(10);
+    line = harness::Str(pc.ReadLine(10));
     pc.Exit(0);
   });
   EXPECT_EQ(line, "ac\x82" "d");  // Ctrl-A is ignored; a byte from 80h up is a character here
@@ -132,7 +132,7 @@ TEST(MachineReadLine, LimitsAndEnds) {
   struct Case {
     const char* what;
     std::string keys;
-    std::size_t maxChars;
+    std::uint8_t maxChars;
     int exitCode;  // -1: the line ended normally
     std::string line;
   } cases[] = {
@@ -145,7 +145,7 @@ TEST(MachineReadLine, LimitsAndEnds) {
   for (const Case& c : cases) {
     harness::TempDrives drives;
     std::string line;
-    auto result = harness::RunInProcess(drives.Options(c.keys), [&](Machine& pc) { line = pc.ReadLine(c.maxChars); });
+    auto result = harness::RunInProcess(drives.Options(c.keys), [&](Machine& pc) { line = harness::Str(pc.ReadLine(c.maxChars)); });
     EXPECT_EQ(result.exitCode, c.exitCode) << c.what;
     EXPECT_EQ(line, c.line) << c.what;
   }
@@ -265,6 +265,32 @@ TEST(MachineTime, TicksAndRetrace) {
   Machine fake(std::move(options));
   EXPECT_EQ(fake.Ticks(), 1234u);
   EXPECT_EQ(fake.FreeMemory(), 65535u);
+}
+
+TEST(MachineCopyBuffer, CarriesBytesBetweenFilesAndNeverPastItsSize) {
+  harness::TempDrives drives;
+  drives.WriteFile("c/work/IN.BIN", "hello world");
+  Machine pc(drives.Options());
+  EXPECT_FALSE(pc.AllocateCopyBuffer(0).allocated());
+  platform::CopyBuffer buffer = pc.AllocateCopyBuffer(5);
+  ASSERT_TRUE(buffer.allocated());
+  EXPECT_EQ(buffer.size(), 5);
+
+  platform::Handle in = platform::kNoHandle, out = platform::kNoHandle;
+  std::uint16_t done = 0;
+  ASSERT_EQ(pc.dos().Open("IN.BIN", platform::kReadOnly, in), 0);
+  EXPECT_EQ(pc.dos().Read(in, buffer, 11, done), 0);
+  EXPECT_EQ(done, 5);  // a larger count is cut to the buffer
+  ASSERT_EQ(pc.dos().Create("OUT.BIN", out), 0);
+  EXPECT_EQ(pc.dos().Write(out, buffer, 11, done), 0);
+  EXPECT_EQ(done, 5);
+  EXPECT_EQ(pc.dos().Close(in), 0);
+  EXPECT_EQ(pc.dos().Close(out), 0);
+  EXPECT_EQ(drives.ReadFile("c/work/OUT.BIN"), "hello");
+
+  pc.ReleaseCopyBuffer(buffer);
+  EXPECT_FALSE(buffer.allocated());
+  pc.ReleaseCopyBuffer(buffer);  // twice is harmless
 }
 
 }  // namespace

@@ -364,7 +364,7 @@ TEST_F(SplitterTest, SlicesAreMadeNextToTheFileToCut) {
     drives.WriteFile(c.host, content);
     std::vector<std::string> created;
     auto result = Run(c.argument, Options(KeysForFloppies(2, c.typedName)), [&](platform::Machine& pc) {
-      pc.dos().faultHook = [&created](DosOp op, const std::string& host) {
+      platform::HostDos(pc).faultHook = [&created](DosOp op, const std::string& host) {
         if (op == DosOp::kCreate) created.push_back(host);
         return FaultResult{};
       };
@@ -423,7 +423,7 @@ TEST_F(SplitterTest, AFloppyWriteFaultIsRetriedOnItsRow) {
   std::string slice = Floppy(1) + "/ARCHIVE.000";
   auto result = Run("C:\\DATA\\ARCHIVE.ZIP", Options(Answers(answers)), [&](platform::Machine& pc) {
     int writes = 0;
-    pc.dos().faultHook = [slice, writes](DosOp op, const std::string& host) mutable {
+    platform::HostDos(pc).faultHook = [slice, writes](DosOp op, const std::string& host) mutable {
       if (op == DosOp::kWrite && host == slice && ++writes == 3) return FaultResult{0, 1000};
       return FaultResult{};
     };
@@ -446,7 +446,7 @@ TEST_F(SplitterTest, EscapeAtAFloppyRetryEndsWithTheBanner) {
   auto result = Run("C:\\DATA\\ARCHIVE.ZIP", Options(Answers({"Jeu\r", " ", " ", std::string(1, kEscape)})),
                     [&](platform::Machine& pc) {
                       int writes = 0;
-                      pc.dos().faultHook = [slice, writes](DosOp op, const std::string& host) mutable {
+                      platform::HostDos(pc).faultHook = [slice, writes](DosOp op, const std::string& host) mutable {
                         if (op == DosOp::kWrite && host == slice && ++writes == 2) return FaultResult{160, {}};
                         return FaultResult{};
                       };
@@ -464,7 +464,7 @@ TEST_F(SplitterTest, AKeyDuringACopyOpensTheQuitPrompt) {
   options.frontend = std::make_unique<testkeys::InterruptingFrontend>(Answers({"Jeu\r", " ", " ", "o"}),
                                                                       [&] { return sliceStarted; }, 'x');
   auto result = Run("C:\\DATA\\ARCHIVE.ZIP", std::move(options), [&](platform::Machine& pc) {
-    pc.dos().faultHook = [slice, &sliceStarted](DosOp op, const std::string& host) {
+    platform::HostDos(pc).faultHook = [slice, &sliceStarted](DosOp op, const std::string& host) {
       if (op == DosOp::kWrite && host == slice) sliceStarted = true;
       return FaultResult{};
     };

@@ -6,9 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine.h"
+#include "platform/linux/linux_machine.h"
+#include "platform/linux/utf8.h"
+#include "platform/short_string.h"
 
 namespace harness {
+
+// A short string's bytes as they are, and in UTF-8 (for comparisons and messages).
+inline std::string Str(const ShortString& text) { return std::string(text.view()); }
+inline std::string Utf8(const ShortString& text) { return platform::cp437::ToUtf8(text.view()); }
 
 // A temporary folder holding drive C: ("c"), a working directory inside it ("c/work") and an
 // empty floppy box ("floppies"); removed with everything in it at the end.

@@ -37,7 +37,7 @@ class CopyTest : public ::testing::Test {
   std::unique_ptr<platform::Machine> pc;
   std::unique_ptr<console::Console> con;
   std::unique_ptr<files::Files> files;
-  std::vector<std::uint8_t> buffer;
+  platform::CopyBuffer buffer;
   std::optional<bool> bannerClearFirst;  // set when the exit banner ran
   std::vector<Screen> atReads;            // the screen at each read of the source
   // Fault injection: called for every operation on the destination's host file.
@@ -57,8 +57,8 @@ class CopyTest : public ::testing::Test {
     pc = std::make_unique<platform::Machine>(std::move(options));
     con = std::make_unique<console::Console>(*pc);
     files = std::make_unique<files::Files>(*pc, *con);
-    buffer.assign(bufferSize, 0);
-    pc->dos().faultHook = [this](DosOp op, const std::string& host) {
+    buffer = pc->AllocateCopyBuffer(bufferSize);
+    platform::HostDos(*pc).faultHook = [this](DosOp op, const std::string& host) {
       if (host == SourceHost()) {
         if (op == DosOp::kRead) {
           Screen screen;
@@ -76,8 +76,7 @@ class CopyTest : public ::testing::Test {
     transfer::CopyVariant variant;
     variant.prompts = installer ? transfer::PromptStyle::kInstaller : transfer::PromptStyle::kSplitter;
     variant.quitKeys = installer ? transfer::QuitKeys::kIgnored : transfer::QuitKeys::kAnyKeyOpens;
-    variant.buffer = buffer.data();
-    variant.bufferSize = static_cast<std::uint16_t>(buffer.size());
+    variant.buffer = buffer;
     variant.context = this;
     variant.checkIo = [](void* self, std::uint8_t result, const files::Action& action, const files::FileName& name) {
       static_cast<CopyTest*>(self)->files->CheckIo(result, action, name);

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "common/transfer/copy_with_progress.h"
+#include "support/harness.h"
 
 namespace {
 
@@ -30,8 +31,8 @@ TEST(EstimateText, BothStylesFollowTheTable) {
       {2147483647, "596523h 14min7s", "596523h 14min7s"},
   };
   for (const auto& c : kCases) {
-    EXPECT_EQ(EstimateText(c.seconds, false).Utf8(), c.splitter) << c.seconds;
-    EXPECT_EQ(EstimateText(c.seconds, true).Utf8(), c.installer) << c.seconds;
+    EXPECT_EQ(harness::Utf8(EstimateText(c.seconds, false)), c.splitter) << c.seconds;
+    EXPECT_EQ(harness::Utf8(EstimateText(c.seconds, true)), c.installer) << c.seconds;
   }
 }
 

@@ -11,7 +11,7 @@
 #include "platform/linux/byte_source.h"
 #include "platform/linux/frontend.h"
 #include "platform/linux/headless.h"
-#include "platform/machine.h"
+#include "platform/linux/linux_machine.h"
 
 namespace testkeys {
 

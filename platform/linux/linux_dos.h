@@ -1,0 +1,102 @@
+#pragma once
+// The DOS file services over the host file system: a drive table that maps letters to host
+// folders, a current directory per drive, FAT-like case-insensitive names in code page 437,
+// the floppy box behind A:, and host errors turned into DOS error numbers (dos_errors.h). A
+// created file whose extension is EXE, COM or BAT is made executable.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/dos.h"
+
+namespace platform {
+
+class FloppyBox;
+
+// Where a test may make a DOS service fail (fault injection). The hook receives the operation
+// and the host path of the file it works on, and returns the DOS error to report, or 0 to let the
+// call run; for kRead/kWrite a non-zero `shortCount` (see FaultResult) makes a short transfer.
+// kSeek covers Seek and Position, kSize covers Size and LargeSize (hostPath: the handle's file);
+// kFreeSpace receives the drive's folder, and any error there makes FreeSpace report -1. kCreate
+// covers both creations, kSize also the file stamp, kRename receives the old name's host path.
+enum class DosOp : std::uint8_t {
+  kOpen, kCreate, kRead, kWrite, kClose, kDelete, kMakeDirectory, kChangeDirectory, kSeek, kSize, kFreeSpace,
+  kCommit, kRename
+};
+struct FaultResult {
+  std::uint8_t error = 0;          // DOS error to report instead of running the call
+  // read/write: move at most this many bytes; without `error` that is a short transfer, with
+  // it the error comes after those bytes (a disk that fills up half-way).
+  std::optional<std::uint32_t> shortCount;
+};
+using FaultHook = std::function<FaultResult(DosOp, const std::string& hostPath)>;
+
+struct DosConfig {
+  // The environment as a map (TRONSEK_DRIVE_C, TRONSEK_DRIVE_<L>, TRONSEK_DRIVE_A,
+  // TRONSEK_FLOPPIES, XDG_DATA_HOME, HOME).
+  std::map<std::string, std::string> environment;
+  // The host working directory at start; gives the current drive and its directory.
+  std::string hostWorkingDirectory;
+};
+
+
+class LinuxDos final : public Dos {
+ public:
+  // Builds the drive table. A wrong setting (a relative or missing folder, a box that cannot be
+  // made) leaves setupError() non-empty; the program start then reports it and ends.
+  explicit LinuxDos(const DosConfig& config);
+  ~LinuxDos();
+
+  // Empty when the drive table is sound; otherwise why not (shown to the user before the
+  // program starts, in UTF-8).
+  const std::string& setupError() const { return setupError_; }
+
+  // The floppy box behind A:, or null when A: is a mounted folder (or not mapped).
+  FloppyBox* box() { return box_.get(); }
+
+  // The host path that a DOS path names (for tests and messages); empty when it lies on no
+  // mapped drive. Does not touch the disk beyond the case-insensitive lookup.
+  std::string HostPath(std::string_view dosPath) const;
+
+  // The first command-line argument, host text, as the DOS path of the same file: an absolute
+  // host path through the drive table (/home/me/big.zip is C:\home\me\big.zip), a relative one
+  // with its '/' turned into '\'. UTF-8 becomes cp437; false when that is impossible.
+  bool ArgumentToDos(std::string_view hostArgument, std::string& dosPath) const;
+
+  FaultHook faultHook;  // tests only
+
+ private:
+  std::unique_ptr<FloppyBox> box_;
+  std::string setupError_;
+};
+
+// The simulated floppy drive: a folder of floppies disk001, disk002, ... one of which is in the
+// drive; which one is kept in the box, so it stays there between runs.
+class FloppyBox {
+ public:
+  explicit FloppyBox(std::string hostDirectory);
+  // Makes the box folder and disk001 when missing. False (with `error`) when it cannot.
+  bool Open(std::string& error);
+  // F12: the next floppy (made empty when there is none); F11: the previous one.
+  void InsertNext();
+  void InsertPrevious();
+  // Puts floppy n (from 1) in the drive, making it when missing.
+  void Insert(int number);
+  int current() const { return current_; }
+  // Host folder of the floppy in the drive.
+  std::string CurrentFolder() const;
+  const std::string& directory() const { return directory_; }
+  // For the status line: "A: disk002".
+  std::string Label() const;
+
+ private:
+  std::string directory_;
+  int current_ = 1;
+  void Save() const;
+};
+
+}  // namespace platform
