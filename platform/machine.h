@@ -54,7 +54,8 @@ class Machine {
   // Bytes of memory the program may still take.
   std::uint32_t FreeMemory() const;
   // The copy buffer of `size` bytes (1-65535), from the host's memory; not allocated() when
-  // there is no room for it. A program holds one at a time and releases it at its clean-up.
+  // there is no room for it or the program holds one already (there is one at a time, released
+  // at the program's clean-up).
   CopyBuffer AllocateCopyBuffer(std::uint16_t size);
   void ReleaseCopyBuffer(CopyBuffer& buffer);
   // CRC-32C (platform/crc32c.h) of the first `count` bytes of the buffer, going on from `crc`.

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
-#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -50,8 +49,8 @@ std::uint64_t Frontend::NowMicros() {
 struct Machine::Impl {
   MachineOptions options;
   std::unique_ptr<LinuxDos> dos;
-  // The copy buffers handed out and not yet released, freed with the machine at the latest.
-  std::vector<std::unique_ptr<std::uint8_t[]>> copyBuffers;
+  // The copy buffer handed out and not yet released, freed with the machine at the latest.
+  std::unique_ptr<std::uint8_t[]> copyBuffer;
   std::unique_ptr<Frontend> frontend;
   // The BIOS keyboard buffer: KeyAvailable leaves the key it saw here for ReadKey.
   Keystroke waiting{};
@@ -204,16 +203,13 @@ ShortString Machine::ReadLine(std::uint8_t maxChars) {
 std::uint32_t Machine::FreeMemory() const { return impl_->options.freeMemory; }
 
 CopyBuffer Machine::AllocateCopyBuffer(std::uint16_t size) {
-  if (size == 0) return {};
-  impl_->copyBuffers.push_back(std::make_unique<std::uint8_t[]>(size));
-  return CopyBuffer(reinterpret_cast<std::uintptr_t>(impl_->copyBuffers.back().get()), size);
+  if (size == 0 || impl_->copyBuffer) return {};
+  impl_->copyBuffer = std::make_unique<std::uint8_t[]>(size);
+  return CopyBuffer(reinterpret_cast<std::uintptr_t>(impl_->copyBuffer.get()), size);
 }
 
 void Machine::ReleaseCopyBuffer(CopyBuffer& buffer) {
-  auto& held = impl_->copyBuffers;
-  auto it = std::find_if(held.begin(), held.end(),
-                         [&](const auto& bytes) { return reinterpret_cast<std::uintptr_t>(bytes.get()) == buffer.where_; });
-  if (it != held.end()) held.erase(it);
+  if (buffer.allocated() && buffer.where_ == reinterpret_cast<std::uintptr_t>(impl_->copyBuffer.get())) impl_->copyBuffer.reset();
   buffer = CopyBuffer();
 }
 

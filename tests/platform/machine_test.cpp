@@ -275,6 +275,7 @@ TEST(MachineCopyBuffer, CarriesBytesBetweenFilesAndNeverPastItsSize) {
   platform::CopyBuffer buffer = pc.AllocateCopyBuffer(5);
   ASSERT_TRUE(buffer.allocated());
   EXPECT_EQ(buffer.size(), 5);
+  EXPECT_FALSE(pc.AllocateCopyBuffer(5).allocated());  // one at a time
 
   platform::Handle in = platform::kNoHandle, out = platform::kNoHandle;
   std::uint16_t done = 0;
@@ -291,6 +292,7 @@ TEST(MachineCopyBuffer, CarriesBytesBetweenFilesAndNeverPastItsSize) {
   pc.ReleaseCopyBuffer(buffer);
   EXPECT_FALSE(buffer.allocated());
   pc.ReleaseCopyBuffer(buffer);  // twice is harmless
+  EXPECT_TRUE(pc.AllocateCopyBuffer(5).allocated());
 }
 
 }  // namespace
