@@ -1,0 +1,89 @@
+// A blank DOS floppy: boot sector, two FATs, an empty root directory.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+#include <vector>
+
+#include "platform/linux/fat12_volume.h"
+
+namespace platform::fat12 {
+namespace {
+
+void Put16(std::uint8_t* at, unsigned value) {
+  at[0] = static_cast<std::uint8_t>(value);
+  at[1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+void Put32(std::uint8_t* at, std::uint32_t value) {
+  Put16(at, value & 0xFFFF);
+  Put16(at + 2, value >> 16);
+}
+
+// The boot code of a disk that holds no system: int 18h, where the BIOS tries the next drive.
+constexpr std::uint8_t kNoSystem[] = {0xCD, 0x18, 0xEB, 0xFE};
+
+}  // namespace
+
+std::uint32_t NewSerial() {
+  static std::uint32_t made = 0;
+  timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  std::uint32_t dateTime = LocalDosTime();
+  return (dateTime + static_cast<std::uint32_t>(now.tv_nsec / 10000000) * 0x101u) ^ (++made * 0x10001u);
+}
+
+int Format(Medium& medium, const Geometry& g, std::uint32_t serial) {
+  const unsigned sector = g.bytesPerSector;
+  const unsigned rootSectors = (g.rootEntries * 32u + sector - 1) / sector;
+  std::vector<std::uint8_t> area((g.reservedSectors + g.fats * g.sectorsPerFat + rootSectors) * sector);
+  std::uint8_t* boot = area.data();
+  boot[0] = 0xEB;  // jmp short past the parameters, nop
+  boot[1] = 0x3C;
+  boot[2] = 0x90;
+  std::copy_n("MSDOS5.0", 8, boot + 3);  // what DOS itself writes; some programs look for it
+  Put16(boot + 11, sector);
+  boot[13] = g.sectorsPerCluster;
+  Put16(boot + 14, g.reservedSectors);
+  boot[16] = g.fats;
+  Put16(boot + 17, g.rootEntries);
+  Put16(boot + 19, g.totalSectors);
+  boot[21] = g.media;
+  Put16(boot + 22, g.sectorsPerFat);
+  Put16(boot + 24, g.sectorsPerTrack);
+  Put16(boot + 26, g.heads);
+  boot[36] = 0x00;  // drive number: the first floppy drive
+  boot[38] = 0x29;  // the serial number, label and type below are there
+  Put32(boot + 39, serial);
+  std::copy_n("NO NAME    ", 11, boot + 43);
+  std::copy_n("FAT12   ", 8, boot + 54);
+  std::copy_n(kNoSystem, sizeof kNoSystem, boot + 62);
+  boot[510] = 0x55;
+  boot[511] = 0xAA;
+  for (unsigned fat = 0; fat < g.fats; ++fat) {
+    std::uint8_t* table = boot + (g.reservedSectors + fat * g.sectorsPerFat) * sector;
+    table[0] = g.media;  // entries 0 and 1: the media byte, then end-of-chain marks
+    table[1] = 0xFF;
+    table[2] = 0xFF;
+  }
+  const std::uint64_t bytes = std::uint64_t{g.totalSectors} * sector;
+  if (medium.Size() < bytes) return ENOSPC;
+  return medium.Write(0, area.data(), area.size());
+}
+
+int CreateImage(const std::string& hostPath, const Geometry& geometry) {
+  int fd = ::open(hostPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0) return errno;
+  int e = ::ftruncate(fd, static_cast<off_t>(std::uint64_t{geometry.totalSectors} * geometry.bytesPerSector)) == 0 ? 0 : errno;
+  ::close(fd);
+  std::unique_ptr<Medium> medium;
+  if (e == 0) e = OpenMedium(hostPath, medium);
+  if (e == 0) e = Format(*medium, geometry, NewSerial());
+  if (e == 0) e = medium->Sync();
+  if (e != 0) ::unlink(hostPath.c_str());
+  return e;
+}
+
+}  // namespace platform::fat12
