@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "platform/linux/fat12_volume.h"
-#include "platform/name_lookup.h"
+#include "platform/linux/name_lookup.h"
 
 namespace platform::fat12 {
 namespace {

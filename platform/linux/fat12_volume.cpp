@@ -7,7 +7,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/dos_errors.h"
+#include "platform/linux/dos_errors.h"
 
 namespace platform::fat12 {
 namespace {
