@@ -11,4 +11,8 @@ namespace platform {
 
 [[noreturn]] void Program(Machine& pc, std::string_view firstArgument);
 
+// Whether the program reads its first argument; a host translates none for a program that does
+// not (which then always receives "").
+extern const bool kProgramReadsArgument;
+
 }  // namespace platform

@@ -27,6 +27,7 @@ namespace {
 // An empty formatted 1.44 MB floppy, and its allocation unit.
 constexpr std::int64_t kFloppyBytes = 1457664;
 constexpr std::int64_t kClusterBytes = 512;
+constexpr int kRootEntries = 224;
 constexpr Handle kFirstHandle = 5;  // 0-4 are the standard devices in DOS
 
 constexpr int Index(char letter) { return letter - 'A'; }
@@ -125,6 +126,28 @@ std::int64_t ClusterBytesIn(const std::string& folder, std::int64_t limit, int d
   return total;
 }
 
+// The entries of a folder, up to `limit`.
+int EntryCount(const std::string& folder, int limit) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return 0;
+  int count = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    std::string_view name(entry->d_name);
+    if (name != "." && name != ".." && ++count >= limit) break;
+  }
+  ::closedir(dir);
+  return count;
+}
+
+// Syncs a file or a folder; a file system that cannot sync it has nothing to write.
+int Sync(int fd) {
+  while (::fsync(fd) != 0) {
+    if (errno == EINTR) continue;
+    return errno == EINVAL || errno == EROFS ? 0 : errno;
+  }
+  return 0;
+}
+
 struct DriveState {
   std::vector<std::string> current;  // host names from the drive's root
   int floppy = 0;                    // A: on the box: the floppy `current` belongs to
@@ -158,7 +181,7 @@ struct Dos::Impl {
   std::string boxCanonical;
   std::array<DriveState, 26> drives;
   char currentDrive = 'C';
-  std::map<Handle, OpenFile> files;
+  std::vector<OpenFile> files;  // handle kFirstHandle + i; a free place has no fd
   FaultHook* hook = nullptr;
   std::string workingDirectory;  // the host's, at start: where a relative argument begins
   mutable AliasMemory aliases;   // the aliases the program has been given, kept for the run
@@ -246,18 +269,43 @@ struct Dos::Impl {
       file.device = st.st_dev;
       file.inode = st.st_ino;
     }
-    Handle handle = kFirstHandle;
-    while (files.count(handle) != 0) ++handle;
-    files.emplace(handle, std::move(file));
-    return handle;
+    std::size_t place = 0;
+    while (place < files.size() && files[place].fd >= 0) ++place;
+    if (place == files.size()) files.emplace_back();
+    files[place] = std::move(file);
+    return static_cast<Handle>(kFirstHandle + place);
   }
 
   OpenFile* Find(Handle handle) {
-    auto it = files.find(handle);
-    return it == files.end() ? nullptr : &it->second;
+    auto place = static_cast<std::size_t>(handle - kFirstHandle);
+    return handle >= kFirstHandle && place < files.size() && files[place].fd >= 0 ? &files[place] : nullptr;
   }
 
   // A file on a floppy that was taken out of the drive: not ready until it is back.
+  // The folder of the medium in A: or B: that holds a file of one of them.
+  std::string MediumOf(const OpenFile& file) const {
+    if (file.floppy != 0 && box != nullptr) return box->CurrentFolder();
+    bool onA = box == nullptr && !table.spelled[0].empty() && host::IsInside(file.hostPath, table.spelled[0]);
+    return table.spelled[onA ? 0 : 1];
+  }
+
+  // A floppy holds what its clusters hold: of a write at the file's position, the bytes that
+  // fit in the clusters the file has and those still free, so that a write past them is short
+  // as on a full floppy.
+  std::size_t RoomFor(const OpenFile& file, std::size_t count) const {
+    struct stat st {};
+    off_t at = ::lseek(file.fd, 0, SEEK_CUR);
+    if (!file.removable || at < 0 || ::fstat(file.fd, &st) != 0) return count;
+    std::int64_t used = ClusterBytesIn(MediumOf(file), kFloppyBytes, 0);
+    std::int64_t end = (st.st_size + kClusterBytes - 1) / kClusterBytes * kClusterBytes + std::max<std::int64_t>(0, kFloppyBytes - used);
+    return static_cast<std::size_t>(std::clamp<std::int64_t>(end - at, 0, static_cast<std::int64_t>(count)));
+  }
+
+  // A new entry in the root of a floppy needs one of its 224 places.
+  bool RootFull(const Resolved& r) const {
+    return r.drive < 2 && r.names.size() == 1 && !r.found && EntryCount(Root(r.drive), kRootEntries) >= kRootEntries;
+  }
+
   // A file on a floppy that was taken out of the drive: not ready until it is back. On A: and
   // B: the file must also still be where it was opened: a medium pulled or unmounted (its
   // folder gone) would otherwise take the writes into a file nobody will ever see.
@@ -346,7 +394,9 @@ LinuxDos::LinuxDos(const DosConfig& config) {
 }
 
 LinuxDos::~LinuxDos() {
-  for (auto& [handle, file] : impl_->files) host::Close(file.fd);
+  for (OpenFile& file : impl_->files) {
+    if (file.fd >= 0) host::Close(file.fd);
+  }
   delete impl_;
 }
 
@@ -374,7 +424,7 @@ std::uint8_t Dos::Impl::CreateFile(std::string_view path, bool exclusive, Handle
   if (FaultResult f = Fault(DosOp::kCreate, r.hostPath); f.error != 0) return f.error;
   if (exclusive && r.found && !r.names.empty()) return kFileExists;
   if (r.error != 0) return r.error;
-  if (r.names.empty()) return kAccessDenied;
+  if (r.names.empty() || RootFull(r)) return kAccessDenied;
   bool program = IsProgramName(r.names.back());
   int flags = O_RDWR | O_CREAT | O_NOFOLLOW | (exclusive ? O_EXCL : O_TRUNC);
   int fd = -1;
@@ -462,8 +512,20 @@ std::uint8_t Dos::Close(Handle handle) {
   OpenFile* file = impl_->Find(handle);
   if (file == nullptr) return kInvalidHandle;
   if (FaultResult f = impl_->Fault(DosOp::kClose, file->hostPath); f.error != 0) return f.error;
-  int e = host::Close(file->fd);
-  impl_->files.erase(handle);
+  // A mounted medium can be swapped as soon as the program asks for the next one: what was
+  // written there, and its entry in the folder, are on it before the close returns. The
+  // box's floppies are host folders that nobody takes out.
+  int e = 0;
+  if (file->removable && file->floppy == 0 && file->access != kReadOnly) {
+    e = Sync(file->fd);
+    int folder = ::open(ParentOf(file->hostPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+      if (e == 0) e = Sync(folder);
+      ::close(folder);
+    }
+  }
+  if (int closed = host::Close(file->fd); e == 0) e = closed;
+  *file = OpenFile{};
   return e == 0 ? 0 : DosErrorFromErrno(e, Medium::kChange);
 }
 
@@ -496,7 +558,7 @@ std::uint8_t Dos::Write(Handle handle, const void* buffer, std::uint16_t count, 
     if (position < 0 || ::ftruncate(file->fd, position) != 0) return DosErrorFromErrno(errno, Medium::kChange);
     return f.error;
   }
-  std::size_t limit = f.shortCount ? std::min<std::size_t>(count, *f.shortCount) : count;
+  std::size_t limit = impl_->RoomFor(*file, f.shortCount ? std::min<std::size_t>(count, *f.shortCount) : count);
   host::Transfer t = host::WriteAll(file->fd, buffer, limit);
   done = static_cast<std::uint16_t>(t.bytes);
   if (t.error != 0) return DosErrorFromErrno(t.error, Medium::kChange);
@@ -559,7 +621,7 @@ std::uint8_t Dos::MakeDirectory(std::string_view path) {
   Resolved r = impl_->Resolve(path);
   if (FaultResult f = impl_->Fault(DosOp::kMakeDirectory, r.hostPath); f.error != 0) return f.error;
   if (r.error != 0) return r.error;
-  if (r.names.empty() || r.found) return kAccessDenied;
+  if (r.names.empty() || r.found || impl_->RootFull(r)) return kAccessDenied;
   if (::mkdir(r.hostPath.c_str(), 0777) != 0) {
     return errno == ENOENT ? kPathNotFound : DosErrorFromErrno(errno, Medium::kChange);
   }

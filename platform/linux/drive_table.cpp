@@ -22,7 +22,10 @@ bool MapFolder(DriveTable& table, int index, const std::string& variable, const 
     return false;
   }
   host::Kind kind = host::KindOf(value);
-  if (kind != host::Kind::kDirectory) {
+  // A floppy drive's medium may come later (a stick not plugged in yet): until its folder
+  // appears the drive is not ready, as a drive with no floppy in it.
+  bool comesLater = kind == host::Kind::kMissing && index < 2;
+  if (kind != host::Kind::kDirectory && !comesLater) {
     table.error = variable + " : « " + value + (kind == host::Kind::kMissing ? " » n'existe pas" : " » n'est pas un dossier");
     return false;
   }

@@ -13,6 +13,7 @@
 #include "platform/linux/utf8.h"
 #include "platform/linux/headless.h"
 #include "platform/linux/linux_machine.h"
+#include "platform/program.h"
 #include "platform/linux/renderer.h"
 #include "platform/linux/screen_text.h"
 #include "platform/linux/terminal.h"
@@ -112,7 +113,7 @@ int RunProgram(int argc, char** argv, void (*program)(Machine&, std::string_view
     return 1;
   }
   std::string argument;
-  if (argc > 1 && !HostDos(machine).ArgumentToDos(argv[1], argument)) {
+  if (kProgramReadsArgument && argc > 1 && !HostDos(machine).ArgumentToDos(argv[1], argument)) {
     // Either a character that code page 437 lacks, or an absolute path on no mapped drive.
     std::string converted;
     bool nameFits = cp437::FromUtf8(argv[1], converted);

@@ -1,0 +1,125 @@
+// A floppy in A: or B: holds what a 1.44 MB floppy holds: its clusters and the 224 places of its
+// root folder; a mounted medium that is not there yet is a drive that is not ready.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "dos_fixture.h"
+
+namespace {
+
+constexpr std::size_t kEmptyFloppy = 1457664;
+
+struct Written {
+  std::uint8_t error = 0xFF;
+  std::uint16_t done = 0;
+};
+
+Written WriteAt(platform::Dos& dos, const std::string& path, bool create, std::int32_t at, std::size_t count) {
+  platform::Handle h = platform::kNoHandle;
+  Written w;
+  w.error = create ? dos.Create(path, h) : dos.Open(path, platform::kReadWrite, h);
+  if (w.error != 0) return w;
+  std::string bytes(count, 'n');
+  dos.Seek(h, at);
+  w.error = dos.Write(h, bytes.data(), static_cast<std::uint16_t>(count), w.done);
+  dos.Close(h);
+  return w;
+}
+
+TEST(DosFloppyCapacity, AWritePastTheLastFreeClusterIsShort) {
+  struct Case {
+    const char* label;
+    std::size_t filler;     // bytes of A:\FILLER already on the floppy
+    bool create;            // a new A:\NEW, or a write into FILLER
+    std::int32_t at;
+    std::size_t count;
+    std::uint16_t done;
+  };
+  const Case cases[] = {
+      {"room for all", 100000, true, 0, 60000, 60000},
+      {"two clusters left", kEmptyFloppy - 1024, true, 0, 5000, 1024},
+      {"full", kEmptyFloppy, true, 0, 100, 0},
+      {"the rest of a file's last cluster is its own", kEmptyFloppy - 412, false, static_cast<std::int32_t>(kEmptyFloppy - 412), 1000, 412},
+      {"overwriting inside a full file", kEmptyFloppy, false, 10, 1000, 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    for (const char* drive : {"A", "B"}) {
+      SCOPED_TRACE(drive);
+      dos_test::DosWorld world;
+      platform::DosConfig config = world.Config();
+      std::string folder = std::string(drive) == "A" ? "floppies/disk001" : "b";  // the box, a mounted folder
+      world.temp.WriteFile(folder + "/FILLER", std::string(c.filler, 'f'));
+      config.environment["TRONSEK_DRIVE_B"] = world.Host("b");
+      platform::LinuxDos dos(config);
+      ASSERT_EQ(dos.setupError(), "");
+      Written w = WriteAt(dos, std::string(drive) + (c.create ? ":\\NEW" : ":\\FILLER"), c.create, c.at, c.count);
+      EXPECT_EQ(w.error, 0);  // a full floppy says so by the count alone
+      EXPECT_EQ(w.done, c.done);
+      EXPECT_GE(dos.FreeSpace(drive[0]), 0);
+    }
+  }
+  // The hard disk is not a floppy.
+  dos_test::DosWorld world;
+  platform::LinuxDos dos(world.Config());
+  world.temp.WriteFile("c/work/FILLER", std::string(kEmptyFloppy, 'f'));
+  EXPECT_EQ(WriteAt(dos, "C:\\work\\FILLER", false, static_cast<std::int32_t>(kEmptyFloppy), 5000).done, 5000);
+}
+
+TEST(DosFloppyCapacity, TheRootFolderHas224Places) {
+  dos_test::DosWorld world;
+  for (int i = 0; i < 223; ++i) world.temp.WriteFile("floppies/disk001/F" + std::to_string(i), "");
+  world.temp.WriteFile("floppies/disk001/SUB/.keep", "");
+  platform::LinuxDos dos(world.Config());
+  platform::Handle h = platform::kNoHandle;
+  EXPECT_EQ(dos.Create("A:\\F7", h), 0);  // an existing name takes no new place
+  dos.Close(h);
+  EXPECT_EQ(dos.Create("A:\\ONEMORE", h), 5);
+  EXPECT_EQ(dos.MakeDirectory("A:\\NEWDIR"), 5);
+  EXPECT_FALSE(world.temp.Exists("floppies/disk001/ONEMORE"));
+  EXPECT_EQ(dos.Create("A:\\SUB\\INSIDE", h), 0);  // a subfolder grows as it needs
+  dos.Close(h);
+  std::filesystem::remove(world.Host("floppies/disk001/F0"));
+  EXPECT_EQ(dos.Create("A:\\ONEMORE", h), 0);
+  dos.Close(h);
+}
+
+TEST(DosLateMedium, AMissingMediumFolderIsANotReadyDriveUntilItAppears) {
+  dos_test::DosWorld world;
+  platform::DosConfig config = world.Config();
+  config.environment.erase("TRONSEK_FLOPPIES");
+  config.environment["TRONSEK_DRIVE_A"] = world.Host("stick");
+  platform::LinuxDos dos(config);
+  ASSERT_EQ(dos.setupError(), "");
+  platform::Handle h = platform::kNoHandle;
+  EXPECT_EQ(dos.Create("A:\\SLICE.000", h), 152);
+  EXPECT_EQ(dos.Open("A:\\INSTALL.TDX", platform::kReadOnly, h), 152);
+  EXPECT_EQ(dos.FreeSpace('A'), -1);
+
+  std::filesystem::create_directories(world.Host("stick"));  // plugged in
+  EXPECT_EQ(dos.FreeSpace('A'), static_cast<std::int32_t>(kEmptyFloppy));
+  ASSERT_EQ(dos.Create("A:\\SLICE.000", h), 0);
+  EXPECT_EQ(dos.Close(h), 0);
+  EXPECT_TRUE(world.temp.Exists("stick/SLICE.000"));
+
+  // Other drives, relative folders and unknown letters are still refused at start.
+  struct Case {
+    const char* variable;
+    std::string value;
+  };
+  const Case refused[] = {
+      {"TRONSEK_DRIVE_D", world.Host("missing")},
+      {"TRONSEK_DRIVE_A", "relative/stick"},
+      {"TRONSEK_DRIVE_AA", world.Host("c")},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.variable);
+    platform::DosConfig wrong = config;
+    wrong.environment[c.variable] = c.value;
+    platform::LinuxDos refusedDos(wrong);
+    EXPECT_NE(refusedDos.setupError(), "");
+  }
+}
+
+}  // namespace
