@@ -2,8 +2,9 @@
 # The code both hosts build (common/, splitter/, installer/ and the platform interface in
 # platform/) needs nothing of a hosted runtime and knows no host: every source compiles
 # freestanding, without exceptions or RTTI (and as 16-bit 386 code when the compiler can), includes
-# only header-only parts of the standard library and no host's folder, and holds no conditional
-# compilation.
+# only header-only parts of the standard library and no host's folder, holds no conditional
+# compilation, and its objects call nothing outside themselves but the platform interface, the
+# mem* and strlen functions and the compiler's 64-bit division helpers.
 #
 #   check_freestanding.sh <c++ compiler> <source folder>
 set -uo pipefail
@@ -37,7 +38,7 @@ for file in "${texts[@]}"; do
   done < <(grep -n '^[[:space:]]*#' "$file")
 done
 
-flags=(-std=c++20 -ffreestanding -fno-exceptions -fno-rtti -Oz -Wall -Wextra -Wpedantic -Wshadow -Wconversion
+flags=(-std=c++20 -ffreestanding -fno-exceptions -fno-rtti -fno-pie -Oz -Wall -Wextra -Wpedantic -Wshadow -Wconversion
        -Wno-sign-conversion -Werror -I"$root" -DTRONSEK_AUTHOR='"a"' -DTRONSEK_EMAIL='"e"' -DTRONSEK_SOURCES='"s"')
 if echo '#include <cstdint>' | "$compiler" -m16 -march=i386 -mno-sse -x c++ -fsyntax-only - 2>/dev/null; then
   flags+=(-m16 -march=i386 -mno-sse)
@@ -45,10 +46,23 @@ if echo '#include <cstdint>' | "$compiler" -m16 -march=i386 -mno-sse -x c++ -fsy
 else
   echo "compiling ${#sources[@]} sources freestanding (this compiler has no 16-bit mode here)"
 fi
-export compiler
+objects=$(mktemp -d)
+trap 'rm -rf "$objects"' EXIT
+export compiler objects
 if ! printf '%s\n' "${sources[@]}" |
-     xargs -P "$(nproc)" -I{} sh -c '"$compiler" "$@" -c "{}" -o /dev/null || { echo "{}: does not compile freestanding"; exit 1; }' sh "${flags[@]}"; then
+     xargs -P "$(nproc)" -I{} sh -c '"$compiler" "$@" -c "{}" -o "$objects/$(echo "{}" | tr / _).o" ||
+                                     { echo "{}: does not compile freestanding"; exit 1; }' sh "${flags[@]}"; then
   failed=1
+else
+  # What the objects call and do not define themselves: only the host's side of the platform
+  # interface (namespace platform) and what every host's runtime has.
+  runtime='memcpy memmove memset memcmp memchr strlen __divdi3 __udivdi3 __moddi3 __umoddi3 __divmoddi4 __udivmoddi4'
+  defined=$(nm --defined-only "$objects"/*.o | awk 'NF == 3 {print $3}' | sort -u)
+  while IFS= read -r symbol; do
+    [[ -z $symbol || $symbol == _ZN8platform* || $symbol == _ZNK8platform* || " $runtime " == *" $symbol "* ]] && continue
+    grep -qxF -- "$symbol" <<<"$defined" && continue
+    complain "calls $(echo "$symbol" | c++filt), which only a hosted runtime has"
+  done < <(nm -u "$objects"/*.o | awk 'NF == 2 {print $2}' | sort -u)
 fi
 
 if (( failed )); then

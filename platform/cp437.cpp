@@ -31,7 +31,7 @@ int DecodeOne(std::string_view utf8, std::size_t& used) {
   if (cp < 0x80) return cp;  // ASCII is the same in both
   // A well-formed sequence is the one UTF-8 form of its code point: comparing the bytes with
   // the glyphs' compares the code points.
-  const std::string_view bytes = utf8.substr(0, used);
+  const std::string_view bytes(utf8.data(), used);
   for (int code = 1; code < 256; ++code)
     if ((code < 0x20 || code >= 0x7F) && Glyph(static_cast<std::uint8_t>(code)) == bytes) return code;
   return -1;

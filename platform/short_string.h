@@ -48,7 +48,7 @@ class ShortString {
   // Characters [from, from + count) (0-based), cut to what exists.
   constexpr ShortString Sub(std::size_t from, std::size_t count = kMaxLength) const {
     ShortString s;
-    if (from < length_) s.Append(view().substr(from, count));
+    if (from < length_) s.Append(std::string_view(chars_.data() + from, std::min<std::size_t>(count, length_ - from)));
     return s;
   }
   constexpr ShortString Left(std::size_t count) const { return Sub(0, count); }
@@ -64,9 +64,9 @@ class ShortString {
   static constexpr ShortString Number(std::int32_t n) {
     char digits[12];
     int count = 0;
-    std::int64_t v = n;
-    bool negative = v < 0;
-    if (negative) v = -v;
+    const bool negative = n < 0;
+    // Unsigned, so that the smallest number has its magnitude, and 32-bit division suffices.
+    std::uint32_t v = negative ? 0u - static_cast<std::uint32_t>(n) : static_cast<std::uint32_t>(n);
     do {
       digits[count++] = static_cast<char>('0' + v % 10);
       v /= 10;

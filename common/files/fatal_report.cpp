@@ -20,7 +20,9 @@ constexpr std::uint8_t kDetailColor = 0x0D;
 // "C:\\src\\common\\files\\install_script.cpp" or a Unix path: only the base name is worth showing.
 std::string_view BaseName(std::string_view path) {
   std::size_t slash = path.find_last_of("/\\");
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+  // Cut without substr, whose check of its position would want an exception of the library.
+  if (slash != std::string_view::npos) path.remove_prefix(slash + 1);
+  return path;
 }
 
 }  // namespace
