@@ -163,6 +163,11 @@ TEST_F(InstallerTest, DestinationAnswers) {
   EXPECT_EQ(wrong.result.rows[0], "Erreur lors de la capture du répertoire :");
   EXPECT_EQ(wrong.result.rows[1], "└> Caractère incorrecte : ' '.");
   EXPECT_FALSE(drives.Exists("c/MES JEUX"));
+  // A Tab typed inside the path is kept and refused, not dropped (C:\AB\ would be created).
+  Outcome tab = RunInstaller(Options("C:\\A\tB\\\r"));
+  EXPECT_EQ(tab.result.exitCode, 1);
+  EXPECT_EQ(tab.result.rows[1], "└> Caractère incorrecte : '○'.");
+  EXPECT_FALSE(drives.Exists("c/AB"));
   // An existing destination typed with blanks around it and in lower case: no level is created.
   std::filesystem::create_directories(Dest());
   Outcome existing = RunInstaller(Options(std::string("  c:\\dest  \r") + kQuiet + kF12 + " " + kQuiet + " "), 1);

@@ -115,14 +115,16 @@ TEST(MachineFloppyBox, WithoutABoxF11AndF12AreKeys) {
 TEST(MachineReadLine, EchoKeepsAttributesAndBackspaceErases) {
   harness::TempDrives drives;
   std::string line;
-  auto result = harness::RunInProcess(drives.Options("ab\x08" "c\x01\x82" "d\r"), [&](Machine& pc) {
+  auto result = harness::RunInProcess(drives.Options("ab\x08" "c\x01\x82" "d\tx\t\x08" "e\r"), [&](Machine& pc) {
     Fill(pc, 0, 3, 80, ' ', 0x1E);
     SetCursor(pc, 5, 3);
     line = harness::Str(pc.ReadLine(10));
     pc.Exit(0);
   });
-  EXPECT_EQ(line, "ac\x82" "d");  // Ctrl-A is ignored; a byte from 80h up is a character here
-  EXPECT_EQ(result.rows[3], "     acéd");
+  // Control bytes are kept, as DOS keeps them, and echoed as ^ and a letter (Backspace takes
+  // both cells away); a byte from 80h up is a character here.
+  EXPECT_EQ(line, "ac\x01\x82" "d\txe");
+  EXPECT_EQ(result.rows[3], "     ac^Aéd^Ixe");
   for (int column = 0; column < 80; ++column) EXPECT_EQ(result.AttrAt(column, 3), 0x1E);
   EXPECT_EQ(result.cursorColumn, 0);
   EXPECT_EQ(result.cursorRow, 4);
