@@ -11,6 +11,6 @@ set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 # every call travel in registers (-mregparm=3), the runtime helpers included, since they are built
 # the same way; nothing needs the stack aligned beyond 4 bytes.
 set(TRONSEK_DOS_CPU_FLAGS "-m16 -march=i386 -mno-sse -mno-mmx -mno-80387 -mregparm=3 -mpreferred-stack-boundary=2")
-set(CMAKE_CXX_FLAGS_INIT "${TRONSEK_DOS_CPU_FLAGS} -ffreestanding -fno-exceptions -fno-rtti -fno-pic -fno-asynchronous-unwind-tables -fno-threadsafe-statics -fno-use-cxa-atexit -fno-stack-protector -ffunction-sections -fdata-sections -fno-ident")
+set(CMAKE_CXX_FLAGS_INIT "${TRONSEK_DOS_CPU_FLAGS} -ffreestanding -fno-exceptions -fno-rtti -fno-pic -fno-asynchronous-unwind-tables -fno-threadsafe-statics -fno-use-cxa-atexit -fno-stack-protector -fno-gnu-unique -ffunction-sections -fdata-sections -fno-ident")
 set(CMAKE_ASM_FLAGS_INIT "-m16")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-m16 -nostdlib -nostartfiles -static -Wl,--gc-sections -Wl,--build-id=none -Wl,-z,norelro")
