@@ -1,8 +1,9 @@
-/* A COM image: code, data and stack in one 64 KiB segment, loaded at offset 0100h. */
-OUTPUT_FORMAT(binary)
+/* A COM image: code, data and stack in one 64 KiB segment, loaded at offset 0100h. The ELF that
+   GNU ld writes is stripped to the image by objcopy (the BSS and the stack are not in the file). */
+OUTPUT_FORMAT(elf32-i386)
 ENTRY(_start)
 
-STACK_SIZE = DEFINED(STACK_SIZE) ? STACK_SIZE : 0x2000;
+STACK_SIZE = DEFINED(STACK_SIZE) ? STACK_SIZE : 0x3000;
 
 SECTIONS
 {

@@ -79,3 +79,5 @@ on_critical_error:
 saved_break_vector: .skip 4
 DosCriticalError:   .skip 2 // 0100h + the error code of the last critical error, 0: none
 DosBreakSeen:       .skip 1
+
+    .section .note.GNU-stack,"",@progbits

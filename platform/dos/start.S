@@ -81,3 +81,5 @@ old_processor_text:
     .ascii "Ce programme demande un processeur 386 ou plus r\x82\x63ent.\r\n$"
 no_memory_text:
     .ascii "M\x82moire insuffisante pour lancer le programme.\r\n$"
+
+    .section .note.GNU-stack,"",@progbits
