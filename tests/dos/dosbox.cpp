@@ -30,7 +30,11 @@ std::string Configuration(const std::string& driveC, const std::string& bench, c
          "[autoexec]\n";
   out << "mount c \"" << driveC << "\"\n";
   out << "mount t \"" << bench << "\"\n";
-  if (floppy.kind == FloppyDrive::Kind::kFolder) out << "mount a \"" << floppy.hostPath << "\" -t floppy\n";
+  if (floppy.kind == FloppyDrive::Kind::kFolder) {
+    out << "mount a \"" << floppy.hostPath << "\" -t floppy";
+    if (floppy.freeKilobytes > 0) out << " -freesize " << floppy.freeKilobytes;
+    out << "\n";
+  }
   if (floppy.kind == FloppyDrive::Kind::kImage) out << "imgmount a \"" << floppy.hostPath << "\" -t floppy\n";
   out << "call T:\\RUN.BAT\nexit\n";
   return out.str();

@@ -24,6 +24,9 @@ struct Result {
 struct FloppyDrive {
   enum class Kind { kNone, kFolder, kImage } kind = Kind::kNone;
   std::string hostPath;
+  // A folder's free space as DOSBox reports it, in KiB (it never falls as files are written);
+  // 0: DOSBox's own figure.
+  int freeKilobytes = 0;
 };
 
 class Bench {

@@ -1,0 +1,106 @@
+// The DOS build and the Linux build end the same key scripts with the same final screen,
+// character for character (code page 437 against its UTF-8 form), and the same exit code: a
+// fatal report of each program, the splitter's sentence for a file that fits one floppy, the
+// installer's refusals of a bad install.tdx, and a completed installation.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "dos/two_builds.h"
+#include "e2e/scripted_run.h"
+
+namespace dosbox {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kOneFloppy = 300000;
+constexpr std::size_t kTwoFloppies = 1500000;
+
+// The splitter of the Linux build cuts a file onto two floppies of its box, with the DOS
+// installer beside it; both floppies' files then go into the floppy folder, so that one DOS run
+// (one A: for the whole run) can install from it.
+void CutTwoFloppies(TwoBuilds& w) {
+  fs::copy_file(DosProgram("INSTALL.EXE"), w.sandbox.tools + "/install.exe", fs::copy_options::overwrite_existing);
+  std::string failure;
+  ASSERT_TRUE(e2e::CutOntoBox(w.sandbox, e2e::PatternBytes(kTwoFloppies, 3), failure)) << failure;
+  for (const char* disk : {"/disk001", "/disk002"}) {
+    for (const auto& entry : fs::directory_iterator(w.sandbox.box + disk)) fs::copy(entry.path(), w.floppy);
+  }
+  ASSERT_TRUE(fs::exists(w.floppy + "/install.tdx"));
+  ASSERT_TRUE(fs::exists(w.floppy + "/big.001"));
+}
+
+void PatchScript(TwoBuilds& w, std::size_t at, const std::string& bytes) {
+  std::string script = e2e::ReadHostFile(w.floppy + "/install.tdx");
+  script.replace(at, bytes.size(), bytes);
+  e2e::WriteHostFile(w.floppy + "/install.tdx", script);
+}
+
+enum class Program { kSplitter, kInstaller };
+
+struct ScreenCase {
+  const char* name;
+  std::function<void(TwoBuilds&)> setUp;
+  Program program;
+  std::string keys;
+  int exitCode;
+  const char* shown;  // a text of the final screen, so that an empty screen cannot pass
+};
+
+void PrintTo(const ScreenCase& c, std::ostream* out) { *out << c.name; }
+
+class SameScreens : public ::testing::TestWithParam<ScreenCase> {};
+
+TEST_P(SameScreens, DosAndLinuxEndAlike) {
+  const ScreenCase& c = GetParam();
+  TwoBuilds w;
+  fs::create_directories(w.sandbox.driveC + "/BIN");
+  fs::copy_file(DosProgram("TRONSEK.EXE"), w.sandbox.driveC + "/BIN/TRONSEK.EXE");
+  if (c.setUp) c.setUp(w);
+  if (HasFatalFailure()) return;
+
+  Ending dos, linux;
+  if (c.program == Program::kSplitter) {
+    dos = w.RunDos("C:\\TRAVAIL", "C:\\BIN\\TRONSEK.EXE C:\\FICHIERS\\SMALL.BIN", c.keys);
+    linux = w.RunLinux(TRONSEK_BIN, {"C:\\FICHIERS\\SMALL.BIN"}, w.work, c.keys);
+  } else {
+    dos = w.RunDos("A:\\", "INSTALL.EXE", c.keys);
+    fs::remove_all(w.sandbox.driveC + "/DEST");
+    linux = w.RunLinux(INSTALL_BIN, {}, w.floppy, c.keys);
+  }
+  EXPECT_EQ(dos.exitCode, c.exitCode) << w.lastLog;
+  EXPECT_EQ(linux.exitCode, c.exitCode);
+  EXPECT_TRUE(e2e::Holds(dos.screen, c.shown)) << dos.screen;
+  EXPECT_EQ(dos.screen, linux.screen);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, SameScreens,
+    ::testing::Values(
+        ScreenCase{"SplitterWithoutInstaller",
+                   [](TwoBuilds& w) { w.MakeSource("SMALL.BIN", kOneFloppy, 1); }, Program::kSplitter, "", 1,
+                   "Programme d'installation introuvable"},
+        ScreenCase{"SplitterOneFloppySentence",
+                   [](TwoBuilds& w) {
+                     w.MakeSource("SMALL.BIN", kOneFloppy, 1);
+                     fs::copy_file(DosProgram("INSTALL.EXE"), w.work + "/INSTALL.EXE");
+                   },
+                   Program::kSplitter, "", 0, "Découper un fichier en un fichier est inutile"},
+        ScreenCase{"InstallerBadSignature", [](TwoBuilds& w) { CutTwoFloppies(w); PatchScript(w, 0, "QXZ"); },
+                   Program::kInstaller, "", 1, "Signature incorrecte"},
+        ScreenCase{"InstallerShortScript",
+                   [](TwoBuilds& w) {
+                     CutTwoFloppies(w);
+                     fs::resize_file(w.floppy + "/install.tdx", 80);
+                   },
+                   Program::kInstaller, "", 1, "Taille (ou version ?) incorrecte"},
+        ScreenCase{"InstallerNoFloppies", [](TwoBuilds& w) { CutTwoFloppies(w); PatchScript(w, 85, std::string(2, '\0')); },
+                   Program::kInstaller, std::string("C:\\DEST\r\0", 9), 1, "Nombre de disquettes incorrect"},
+        ScreenCase{"CompletedInstallation", [](TwoBuilds& w) { CutTwoFloppies(w); }, Program::kInstaller,
+                   std::string("C:\\DEST\r\0\r\0\r\0\r\0", 15), 0, "a été reconstruit avec succès"}),
+    [](const ::testing::TestParamInfo<ScreenCase>& param) { return std::string(param.param.name); });
+
+}  // namespace
+}  // namespace dosbox
