@@ -92,7 +92,6 @@ class FatImages {
 };
 
 TEST(FatFloppy, FileCutOntoThreeFatImagesFillsThemPassesTheirCheckAndInstallsBack) {
-  E2E_SKIP_UNLESS_INSTALLER_FITS();
   const std::string mkfs = FindTool("mkfs.fat"), fsck = FindTool("fsck.fat"), losetup = FindTool("losetup");
   if (mkfs.empty() || fsck.empty()) GTEST_SKIP() << "mkfs.fat or fsck.fat is missing (package dosfstools)";
   if (losetup.empty()) GTEST_SKIP() << "losetup is missing: FAT images cannot be loop-mounted";
@@ -111,7 +110,7 @@ TEST(FatFloppy, FileCutOntoThreeFatImagesFillsThemPassesTheirCheckAndInstallsBac
   const std::string source = PatternBytes(kSourceSize, 11);
   const std::string sourcePath = sandbox.data + "/big.bin";
   WriteHostFile(sourcePath, source);
-  const std::string installer = ReadHostFile(INSTALL_BIN);
+  const std::string installer = ReadHostFile(sandbox.installer);
   const std::vector<std::string> environment = sandbox.Environment({"TRONSEK_DRIVE_A=" + a});
 
   std::string slices, failure;

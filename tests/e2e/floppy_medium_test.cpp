@@ -38,7 +38,6 @@ bool Writable(const std::string& folder) {
 }
 
 TEST(FloppyMedium, FillsUpDuringASliceCopyThenRoomIsMadeAndTheSliceIsComplete) {
-  E2E_SKIP_UNLESS_INSTALLER_FITS();
   Sandbox sandbox;
   const std::string a = sandbox.At("a");
   fs::create_directories(a);
@@ -79,7 +78,6 @@ TEST(FloppyMedium, FillsUpDuringASliceCopyThenRoomIsMadeAndTheSliceIsComplete) {
 }
 
 TEST(FloppyMedium, ReadOnlyMediumInstallsAndRefusesTheSplitterWithoutLoss) {
-  E2E_SKIP_UNLESS_INSTALLER_FITS();
   Sandbox sandbox;
   const std::string source = PatternBytes(3 * 1024 * 1024, 5);
   std::string failure;

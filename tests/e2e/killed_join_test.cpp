@@ -25,7 +25,6 @@ class KilledJoin : public testing::TestWithParam<KillCase> {};
 const std::string kDestinationLine = "C:\\dest\\\r";
 
 TEST_P(KilledJoin, LeftFileIsKeptOrReplacedAndTheEndResultIsTheOriginal) {
-  E2E_SKIP_UNLESS_INSTALLER_FITS();
   const KillCase& c = GetParam();
   Sandbox sandbox;
   const std::string source = PatternBytes(3 * 1024 * 1024, 7);

@@ -14,7 +14,6 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(RemovedFloppy, FolderTakenAwayDuringACopyAndPutBackGivesAWholeSlice) {
-  E2E_SKIP_UNLESS_INSTALLER_FITS();
   if (!TmuxPane::Available()) GTEST_SKIP() << "tmux is not installed: this fault is acted on in a terminal";
   Sandbox sandbox;
   const std::string source = PatternBytes(2000000, 9);

@@ -31,8 +31,14 @@ Sandbox::Sandbox() {
   box = root + "/box";
   home = root + "/home";
   for (const auto& folder : {tools, data, box, home}) fs::create_directories(folder);
-  fs::copy_file(INSTALL_BIN, tools + "/install.exe");
-  fs::permissions(tools + "/install.exe", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+  installer = tools + "/install.exe";
+  if (InstallerFitsAFloppy()) {
+    fs::copy_file(INSTALL_BIN, installer);
+  } else {
+    // Started from a floppy or from the destination, it runs the built installer there.
+    WriteHostFile(installer, "#!/bin/sh\nexec '" INSTALL_BIN "' \"$@\"\n");
+  }
+  fs::permissions(installer, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
 }
 
 Sandbox::~Sandbox() {

@@ -21,6 +21,7 @@ class Sandbox {
   std::string root;     // what the programs may see
   std::string driveC;   // root/c: C:\ .
   std::string tools;    // root/c/outils: install.exe lies here, the splitter starts here
+  std::string installer;  // tools + "/install.exe": what the splitter puts on the first floppy
   std::string data;     // root/c/donnees: the file to cut
   std::string box;      // root/box: the floppy box behind A:
   std::string home;     // root/home: HOME and XDG_DATA_HOME, so a stray default box shows up
@@ -50,13 +51,10 @@ void WriteHostFile(const std::string& path, const std::string& bytes);
 std::string PatternBytes(std::size_t size, unsigned seed);
 std::size_t FileSize(const std::string& path);
 
-// Whether the built install.exe fits on a first floppy beside the script, as the programs need:
-// the sanitizer builds make it far bigger, and the runs that cut with it cannot pass there.
+// Whether the built install.exe fits on a first floppy beside the script, as the programs need.
+// The sanitizer builds make it far bigger: there the sandbox's install.exe is a small stand-in
+// that starts the built installer, so the same runs go through the sanitized processes.
 bool InstallerFitsAFloppy();
-#define E2E_SKIP_UNLESS_INSTALLER_FITS()                                                  \
-  if (!e2e::InstallerFitsAFloppy())                                                       \
-  GTEST_SKIP() << "install.exe of this build (" << e2e::FileSize(INSTALL_BIN)             \
-               << " bytes) does not fit on a floppy; the size build runs this test"
 
 // Every entry under `folder`, relative: "d" for a folder, "f <size>" for a file, "l" for a link.
 using Listing = std::map<std::string, std::string>;

@@ -25,7 +25,7 @@ bool CutOntoBox(Sandbox& sandbox, const std::string& source, std::string& failur
   WriteHostFile(sandbox.data + "/big.bin", source);
   ProgramRun run(TRONSEK_BIN, {sandbox.data + "/big.bin"}, sandbox.tools, sandbox.Environment(), sandbox.scratch);
   std::vector<Step> steps = SplitterToFirstFloppy();
-  std::size_t floppies = (FileSize(INSTALL_BIN) + source.size() + 87) / 1457664 + 1;
+  std::size_t floppies = (FileSize(sandbox.installer) + source.size() + 87) / 1457664 + 1;
   for (std::size_t n = 2; n <= floppies; ++n)
     steps.push_back({"Veuillez insérer la disquette n°" + std::to_string(n), std::string(kF12) + "\r"});
   if (!Drive(run, steps, failure)) return false;

@@ -38,7 +38,6 @@ void ExpectTotalLineColours(const StyledScreen& screen) {
 }
 
 TEST(WholeRoad, ThreeMegabytesCutStoppedResumedAndRebuiltInATerminal) {
-  E2E_SKIP_UNLESS_INSTALLER_FITS();
   if (!TmuxPane::Available()) GTEST_SKIP() << "tmux is not installed: the terminal road needs it";
   Sandbox sandbox;
   const std::string source = PatternBytes(kSourceSize, 1);
@@ -109,7 +108,7 @@ TEST(WholeRoad, ThreeMegabytesCutStoppedResumedAndRebuiltInATerminal) {
                              ReadHostFile(sandbox.box + "/disk003/big.002");
   ASSERT_TRUE(slices == source) << "the three slices do not make the file";
   EXPECT_EQ(FileSize(sandbox.box + "/disk001/install.tdx"), 87u);
-  EXPECT_EQ(FileSize(sandbox.box + "/disk001/install.exe"), FileSize(INSTALL_BIN));
+  EXPECT_EQ(FileSize(sandbox.box + "/disk001/install.exe"), FileSize(sandbox.installer));
 
   // The installer, started on the first floppy, into a new folder; stopped at floppy 2.
   pane.Run(Started(sandbox.box + "/disk001", "./install.exe", "FIN-INSTALLATION"));
@@ -155,7 +154,7 @@ TEST(WholeRoad, ThreeMegabytesCutStoppedResumedAndRebuiltInATerminal) {
   const std::string destination = sandbox.driveC + "/jeux/neuf";
   EXPECT_EQ(FileSize(destination + "/crash.crh"), 354u);
   EXPECT_EQ(FileSize(destination + "/big.bin"), FileSize(sandbox.box + "/disk001/big.000"));
-  EXPECT_EQ(ReadHostFile(destination + "/install.exe"), ReadHostFile(INSTALL_BIN));
+  EXPECT_EQ(ReadHostFile(destination + "/install.exe"), ReadHostFile(sandbox.installer));
 
   // Resumed from the destination with the installer copied there.
   pane.Run(Started(destination, "./install.exe", "FIN-REPRISE"));
