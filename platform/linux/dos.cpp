@@ -20,6 +20,7 @@
 #include "platform/linux/drive_table.h"
 #include "platform/linux/host_file.h"
 #include "platform/linux/name_lookup.h"
+#include "platform/linux/write_gathering.h"
 
 namespace platform {
 namespace {
@@ -161,6 +162,7 @@ struct OpenFile {
   bool removable = false;           // on A: or B:, whose medium can go while the file is open
   dev_t device = 0;                 // what the file is, noted at opening (removable files only)
   ino_t inode = 0;
+  host::GatheredWrites gathered;    // the bytes written that wait for the rest of their piece
 };
 
 // A DOS path resolved to the host.
@@ -294,10 +296,13 @@ struct Dos::Impl {
   // as on a full floppy.
   std::size_t RoomFor(const OpenFile& file, std::size_t count) const {
     struct stat st {};
-    off_t at = ::lseek(file.fd, 0, SEEK_CUR);
+    off_t at = file.gathered.Position(file.fd);
     if (!file.removable || at < 0 || ::fstat(file.fd, &st) != 0) return count;
-    std::int64_t used = ClusterBytesIn(MediumOf(file), kFloppyBytes, 0);
-    std::int64_t end = (st.st_size + kClusterBytes - 1) / kClusterBytes * kClusterBytes + std::max<std::int64_t>(0, kFloppyBytes - used);
+    // The bytes still gathered count as written: the file is that much longer than the host's.
+    auto clusters = [](std::int64_t bytes) { return (bytes + kClusterBytes - 1) / kClusterBytes * kClusterBytes; };
+    const std::int64_t size = file.gathered.SizeWith(st.st_size);
+    std::int64_t used = ClusterBytesIn(MediumOf(file), kFloppyBytes, 0) - clusters(st.st_size) + clusters(size);
+    std::int64_t end = clusters(size) + std::max<std::int64_t>(0, kFloppyBytes - used);
     return static_cast<std::size_t>(std::clamp<std::int64_t>(end - at, 0, static_cast<std::int64_t>(count)));
   }
 
@@ -394,10 +399,17 @@ LinuxDos::LinuxDos(const DosConfig& config) {
 }
 
 LinuxDos::~LinuxDos() {
+  PushWrites();
   for (OpenFile& file : impl_->files) {
     if (file.fd >= 0) host::Close(file.fd);
   }
   delete impl_;
+}
+
+void LinuxDos::PushWrites() {
+  for (OpenFile& file : impl_->files) {
+    if (file.fd >= 0) file.gathered.Flush(file.fd);
+  }
 }
 
 std::uint8_t Dos::Open(std::string_view path, std::uint8_t mode, Handle& handle) {
@@ -412,7 +424,7 @@ std::uint8_t Dos::Open(std::string_view path, std::uint8_t mode, Handle& handle)
   int flags = access == kReadOnly ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR;
   int fd = -1;
   if (int e = host::OpenRegular(r.hostPath, flags, 0, fd); e != 0) return ErrorOf(e, r.hostPath, Medium::kRead);
-  handle = impl_->AddFile({fd, r.hostPath, access, r.floppy, r.drive < 2});
+  handle = impl_->AddFile({fd, r.hostPath, access, r.floppy, r.drive < 2, 0, 0, {}});
   return 0;
 }
 
@@ -434,7 +446,7 @@ std::uint8_t Dos::Impl::CreateFile(std::string_view path, bool exclusive, Handle
     return ErrorOf(e, r.hostPath, Medium::kChange);
   }
   if (program) MakeExecutable(fd);
-  handle = AddFile({fd, r.hostPath, kReadWrite, r.floppy, r.drive < 2});
+  handle = AddFile({fd, r.hostPath, kReadWrite, r.floppy, r.drive < 2, 0, 0, {}});
   return 0;
 }
 
@@ -448,7 +460,8 @@ std::uint8_t Dos::Commit(Handle handle) {
   if (FaultResult f = impl_->Fault(DosOp::kCommit, file->hostPath); f.error != 0) return f.error;
   if (impl_->Swapped(*file)) return kDriveNotReady;
   if (file->access == kReadOnly) return 0;  // nothing of it waits to be written
-  int e = 0;
+  int e = file->gathered.Flush(file->fd);
+  if (e != 0) return DosErrorFromErrno(e, Medium::kChange);
   while (::fsync(file->fd) != 0) {
     if (errno != EINTR) {
       e = errno;
@@ -515,8 +528,8 @@ std::uint8_t Dos::Close(Handle handle) {
   // A mounted medium can be swapped as soon as the program asks for the next one: what was
   // written there, and its entry in the folder, are on it before the close returns. The
   // box's floppies are host folders that nobody takes out.
-  int e = 0;
-  if (file->removable && file->floppy == 0 && file->access != kReadOnly) {
+  int e = file->gathered.Flush(file->fd);
+  if (e == 0 && file->removable && file->floppy == 0 && file->access != kReadOnly) {
     e = Sync(file->fd);
     int folder = ::open(ParentOf(file->hostPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
@@ -537,6 +550,7 @@ std::uint8_t Dos::Read(Handle handle, void* buffer, std::uint16_t count, std::ui
   if (f.error != 0 && !f.shortCount) return f.error;
   if (file->access == 1) return kAccessDenied;
   if (impl_->Swapped(*file)) return kDriveNotReady;
+  if (int e = file->gathered.Flush(file->fd); e != 0) return DosErrorFromErrno(e, Medium::kChange);
   std::size_t limit = f.shortCount ? std::min<std::size_t>(count, *f.shortCount) : count;
   host::Transfer t = host::ReadAll(file->fd, buffer, limit);
   done = static_cast<std::uint16_t>(t.bytes);
@@ -554,14 +568,14 @@ std::uint8_t Dos::Write(Handle handle, const void* buffer, std::uint16_t count, 
   if (impl_->Swapped(*file)) return kDriveNotReady;
   if (count == 0) {
     // Function 40h with CX=0 cuts the file at the current position.
+    if (int e = file->gathered.Flush(file->fd); e != 0) return DosErrorFromErrno(e, Medium::kChange);
     off_t position = ::lseek(file->fd, 0, SEEK_CUR);
     if (position < 0 || ::ftruncate(file->fd, position) != 0) return DosErrorFromErrno(errno, Medium::kChange);
     return f.error;
   }
   std::size_t limit = impl_->RoomFor(*file, f.shortCount ? std::min<std::size_t>(count, *f.shortCount) : count);
-  host::Transfer t = host::WriteAll(file->fd, buffer, limit);
-  done = static_cast<std::uint16_t>(t.bytes);
-  if (t.error != 0) return DosErrorFromErrno(t.error, Medium::kChange);
+  if (int e = file->gathered.Write(file->fd, buffer, limit); e != 0) return DosErrorFromErrno(e, Medium::kChange);
+  done = static_cast<std::uint16_t>(limit);
   return f.error;
 }
 
@@ -572,6 +586,10 @@ std::uint8_t Dos::Seek(Handle handle, std::int32_t position) {
   if (file == nullptr) return kInvalidHandle;
   if (FaultResult f = impl_->Fault(DosOp::kSeek, file->hostPath); f.error != 0) return f.error;
   if (position < 0) return kSeekError;
+  // Back to where the gathered bytes end (a retried block): they stay gathered. Anywhere else
+  // they are written out first.
+  if (file->gathered.carried() > 0 && file->gathered.Position(file->fd) == position) return 0;
+  if (int e = file->gathered.Flush(file->fd); e != 0) return DosErrorFromErrno(e, Medium::kChange);
   if (::lseek(file->fd, position, SEEK_SET) < 0) return DosErrorFromErrno(errno, Medium::kRead);
   return 0;
 }
@@ -581,7 +599,7 @@ std::uint8_t Dos::Position(Handle handle, std::int32_t& position) {
   OpenFile* file = impl_->Find(handle);
   if (file == nullptr) return kInvalidHandle;
   if (FaultResult f = impl_->Fault(DosOp::kSeek, file->hostPath); f.error != 0) return f.error;
-  off_t at = ::lseek(file->fd, 0, SEEK_CUR);
+  off_t at = file->gathered.Position(file->fd);
   if (at < 0) return DosErrorFromErrno(errno, Medium::kRead);
   position = static_cast<std::int32_t>(std::min<off_t>(at, INT32_MAX));
   return 0;
@@ -602,7 +620,7 @@ std::uint8_t Dos::LargeSize(Handle handle, std::int64_t& size) {
   if (impl_->Swapped(*file)) return kDriveNotReady;
   struct stat st {};
   if (::fstat(file->fd, &st) != 0) return DosErrorFromErrno(errno, Medium::kRead);
-  size = static_cast<std::int64_t>(st.st_size);
+  size = static_cast<std::int64_t>(file->gathered.SizeWith(st.st_size));
   return 0;
 }
 

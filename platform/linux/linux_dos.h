@@ -67,6 +67,11 @@ class LinuxDos final : public Dos {
   // with its '/' turned into '\'. UTF-8 becomes cp437; false when that is impossible.
   bool ArgumentToDos(std::string_view hostArgument, std::string& dosPath) const;
 
+  // What the programs wrote and this host still gathers (write_gathering.h) reaches the files:
+  // when a program waits for a key, so nothing sits in memory while a person decides, and when
+  // it ends, as DOS closes a program's files with what was written.
+  void PushWrites();
+
   FaultHook faultHook;  // tests only
 
  private:

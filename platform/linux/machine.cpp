@@ -139,6 +139,7 @@ bool Machine::KeyAvailable() {
 }
 
 Keystroke Machine::ReadKey() {
+  impl_->dos->PushWrites();
   Present(true);
   Impl::Trace(*this);
   return Impl::WaitKey(*this);
@@ -162,6 +163,7 @@ void Machine::WaitRetrace() {
 }
 
 ShortString Machine::ReadLine(std::uint8_t maxChars) {
+  impl_->dos->PushWrites();
   Present(true);
   Impl::Trace(*this);
   ShortString line;
@@ -230,6 +232,7 @@ void Machine::Exit(std::uint8_t code) {
     impl_->hasWaiting = false;
     impl_->frontend->Finish(video);
   }
+  impl_->dos->PushWrites();
   throw ProgramExit{code};
 }
 

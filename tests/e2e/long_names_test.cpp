@@ -17,7 +17,6 @@ std::string AnnouncedName(const std::string& screen) {
 }
 
 TEST(LongNames, EachFileInstallsUnderTheNameTheInformationScreenAnnounced) {
-  E2E_SKIP_UNLESS_INSTALLER_FITS();
   struct Case {
     const char* hostName;
     const char* announced;

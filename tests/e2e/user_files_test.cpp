@@ -64,7 +64,6 @@ TEST(UserFiles, NamesTheCutWouldTakeAreRefusedBeforeAnythingIsWritten) {
 }
 
 TEST(UserFiles, ACutBesideOtherSetsLeavesThemAndNothingElse) {
-  E2E_SKIP_UNLESS_INSTALLER_FITS();
   Sandbox sandbox;
   const std::string mine0 = PatternBytes(7000, 1), mine1 = PatternBytes(9000, 2);
   WriteHostFile(Cut(sandbox, "BIG.000"), mine0);
@@ -94,7 +93,6 @@ TEST(UserFiles, ACutBesideOtherSetsLeavesThemAndNothingElse) {
 // leads elsewhere. The slice is not made, nothing is written through the link, and the report's
 // clean-up takes the script away.
 TEST(UserFiles, ANameTakenDuringTheCutIsNeverReplacedNorWrittenThrough) {
-  E2E_SKIP_UNLESS_INSTALLER_FITS();
   for (bool link : {false, true}) {
     SCOPED_TRACE(link ? "a link" : "a file");
     Sandbox sandbox;
@@ -122,7 +120,6 @@ TEST(UserFiles, ANameTakenDuringTheCutIsNeverReplacedNorWrittenThrough) {
 }
 
 TEST(UserFiles, OrderlyEndsTakeAwayWhatTheRunLeftAndAKilledRunsLeftoversAreNamed) {
-  E2E_SKIP_UNLESS_INSTALLER_FITS();
   Sandbox sandbox;
   const std::string source = PatternBytes(3 * 1024 * 1024, 6);
   WriteHostFile(Cut(sandbox, "big.bin"), source);
@@ -179,7 +176,6 @@ TEST(UserFiles, TheInstallersOwnNamesAreNotCut) {
 // The file rewritten while it is being cut (in place, or replaced under its name): the set would
 // match neither version, and the run says so at the next floppy prompt.
 TEST(UserFiles, AFileChangedDuringTheCutStopsTheRun) {
-  E2E_SKIP_UNLESS_INSTALLER_FITS();
   struct Change {
     const char* what;
     bool replace;

@@ -1,0 +1,108 @@
+// Writes gathered into aligned 64 KiB pieces: what reaches the host file and when, positions and
+// sizes with the carried bytes, and a failed piece retried.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/linux/write_gathering.h"
+
+namespace {
+
+using platform::host::GatheredWrites;
+using platform::host::kPiece;
+
+std::string Bytes(std::size_t size, unsigned seed) {
+  std::string bytes(size, '\0');
+  for (auto& c : bytes) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 16);
+  return bytes;
+}
+
+struct TempFile {
+  std::string path;
+  int fd = -1;
+  TempFile() {
+    char name[] = "/tmp/tronsek-gather-XXXXXX";
+    fd = ::mkstemp(name);
+    path = name;
+  }
+  ~TempFile() {
+    ::close(fd);
+    ::unlink(path.c_str());
+  }
+  off_t HostSize() const {
+    struct stat st {};
+    ::fstat(fd, &st);
+    return st.st_size;
+  }
+  std::string Contents() const {
+    std::string bytes(static_cast<std::size_t>(HostSize()), '\0');
+    EXPECT_EQ(::pread(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+    return bytes;
+  }
+};
+
+TEST(WriteGathering, OnlyWholeAlignedPiecesReachTheFileUntilAFlush) {
+  struct Case {
+    const char* name;
+    off_t start;                      // where the file stands before the first write
+    std::vector<std::size_t> writes;  // sizes, one after the other
+  };
+  const Case kCases[] = {
+      {"blocks of 65535 from 0", 0, {65535, 65535, 65535, 65535}},
+      {"one byte short of a piece, then one", 0, {65535, 1}},
+      {"from an unaligned resume point", 100000, {65535, 65535, 65535}},
+      {"a write spanning two boundaries", 60000, {65535, 65535}},
+      {"small writes", 10, {87, 1000, 3}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TempFile file;
+    const std::string head = Bytes(static_cast<std::size_t>(c.start), 1);
+    ASSERT_EQ(::pwrite(file.fd, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
+    ASSERT_EQ(::lseek(file.fd, c.start, SEEK_SET), c.start);
+    GatheredWrites gathered;
+    std::string expected = head;
+    unsigned seed = 2;
+    for (std::size_t size : c.writes) {
+      const std::string bytes = Bytes(size, seed++);
+      ASSERT_EQ(gathered.Write(file.fd, bytes.data(), bytes.size()), 0);
+      expected += bytes;
+      const auto logical = static_cast<off_t>(expected.size());
+      EXPECT_EQ(gathered.Position(file.fd), logical);
+      EXPECT_EQ(gathered.SizeWith(file.HostSize()), logical);
+      // On the host: the start, then only up to the last piece boundary passed.
+      const off_t boundary = logical / static_cast<off_t>(kPiece) * static_cast<off_t>(kPiece);
+      EXPECT_EQ(file.HostSize(), std::max(c.start, boundary));
+      EXPECT_EQ(static_cast<off_t>(gathered.carried()), logical - std::max(c.start, boundary));
+    }
+    ASSERT_EQ(gathered.Flush(file.fd), 0);
+    EXPECT_EQ(gathered.carried(), 0u);
+    EXPECT_TRUE(file.Contents() == expected);
+    EXPECT_EQ(gathered.Position(file.fd), static_cast<off_t>(expected.size()));
+  }
+}
+
+TEST(WriteGathering, AFailedPieceFailsTheWriteThatMadeItDueAndItsRetryWritesTheSameBytes) {
+  TempFile file;
+  GatheredWrites gathered;
+  const std::string first = Bytes(65535, 3), second = Bytes(65535, 4);
+  ASSERT_EQ(gathered.Write(file.fd, first.data(), first.size()), 0);  // all carried
+  // The piece the second block completes cannot be written (a handle that takes no writes).
+  const int readOnly = ::open(file.path.c_str(), O_RDONLY);
+  EXPECT_EQ(gathered.Write(readOnly, second.data(), second.size()), EBADF);
+  ::close(readOnly);
+  EXPECT_EQ(gathered.carried(), first.size()) << "the earlier block is still carried, the failed one is not";
+  EXPECT_EQ(gathered.Position(file.fd), static_cast<off_t>(first.size()));
+  EXPECT_EQ(file.HostSize(), 0);
+  // The block again, as a retry does after seeking back to its start.
+  ASSERT_EQ(gathered.Write(file.fd, second.data(), second.size()), 0);
+  ASSERT_EQ(gathered.Flush(file.fd), 0);
+  EXPECT_TRUE(file.Contents() == first + second);
+}
+
+}  // namespace
