@@ -1,9 +1,11 @@
 // The floppy box behind A:: floppies disk001, disk002, ... one of them in the drive.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "dos_fixture.h"
+#include "platform/crc32c.h"
 
 namespace {
 
@@ -61,6 +63,41 @@ TEST(DosBox, TheFloppyInTheDriveStaysThereBetweenRuns) {
   world.temp.WriteFile("floppies/in-drive", "garbage\n");  // a state file that makes no sense
   platform::LinuxDos third(world.Config());
   EXPECT_EQ(third.box()->current(), 1);
+}
+
+// The state is written in place, slot after slot; a slot cut short by a kill is not taken, and
+// the one written before it names the floppy that was in the drive.
+TEST(DosBox, AStateWrittenHalfWayReadsAsTheFloppyBeforeIt) {
+  auto slot = [](const std::string& floppy, const std::string& sequence) {
+    std::string head = floppy + " " + sequence;
+    char check[9];
+    std::snprintf(check, sizeof check, "%08x", platform::Crc32cPlain(0, head.data(), head.size()));
+    return head + " " + check + "\n";
+  };
+  const std::string five = slot("disk003", "00000005"), six = slot("disk004", "00000006");
+  struct Case {
+    const char* name;
+    std::string state;
+    int floppy;
+  };
+  const Case kCases[] = {
+      {"two whole slots: the later one", six + five, 4},
+      {"the later slot torn", five + six.substr(0, 12) + std::string(14, '\0'), 3},
+      {"the later slot with a byte changed", five + "disk005" + six.substr(7), 3},
+      {"both torn", five.substr(0, 20), 1},
+      {"an older box's single line", "disk002\n", 2},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    dos_test::DosWorld world;
+    world.temp.WriteFile("floppies/in-drive", c.state);
+    platform::LinuxDos dos(world.Config());
+    EXPECT_EQ(dos.box()->current(), c.floppy);
+    // The next swap is kept whatever the state looked like.
+    dos.box()->InsertNext();
+    platform::LinuxDos later(world.Config());
+    EXPECT_EQ(later.box()->current(), c.floppy + 1);
+  }
 }
 
 TEST(DosBox, StartedInsideAFloppyMeansThatFloppyIsInTheDrive) {
