@@ -160,13 +160,8 @@ struct OpenFile {
   std::uint8_t access = kReadOnly;  // 0 read, 1 write, 2 both
   int floppy = 0;                   // the box floppy the file lies on, 0 when not on the box
   bool removable = false;           // on A: or B:, whose medium can go while the file is open
-  // Removable files only: the folder that holds the drive's root (kept open), the root's name
-  // in it and what the root was at the opening. A medium pulled, unmounted or its folder moved
-  // away leaves another folder, or none, under that name.
-  int holder = -1;
-  std::string rootName;
-  dev_t rootDevice = 0;
-  ino_t rootInode = 0;
+  dev_t device = 0;                 // what the file is, noted at opening (removable files only)
+  ino_t inode = 0;
   host::GatheredWrites gathered;    // the bytes written that wait for the rest of their piece
 };
 
@@ -269,36 +264,12 @@ struct Dos::Impl {
 
   std::uint8_t CreateFile(std::string_view path, bool exclusive, Handle& handle);
 
-  // Folders kept open, by host path, for the check of removable media.
-  std::map<std::string, int> holders;
-
-  ~Impl() {
-    for (auto& [path, fd] : holders) ::close(fd);
-  }
-
-  int Holder(const std::string& folder) {
-    auto it = holders.find(folder);
-    if (it != holders.end()) return it->second;
-    int fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) holders.emplace(folder, fd);
-    return fd;
-  }
-
-  Handle AddFile(OpenFile file, int drive) {
-    // Noted once: a transfer then only looks up the root's one name in its kept folder.
-    if (file.removable) {
-      std::string root = Root(drive);
-      while (root.size() > 1 && root.back() == '/') root.pop_back();
-      const std::size_t slash = root.find_last_of('/');
-      struct stat st {};
-      if (slash != std::string::npos && slash + 1 < root.size()) {
-        file.holder = Holder(slash == 0 ? "/" : root.substr(0, slash));
-        file.rootName = root.substr(slash + 1);
-        if (file.holder >= 0 && ::fstatat(file.holder, file.rootName.c_str(), &st, 0) == 0) {
-          file.rootDevice = st.st_dev;
-          file.rootInode = st.st_ino;
-        }
-      }
+  Handle AddFile(OpenFile file) {
+    // Noted once: the open file stays the same file, so each transfer need only look at the path.
+    struct stat st {};
+    if (file.removable && ::fstat(file.fd, &st) == 0) {
+      file.device = st.st_dev;
+      file.inode = st.st_ino;
     }
     std::size_t place = 0;
     while (place < files.size() && files[place].fd >= 0) ++place;
@@ -345,10 +316,9 @@ struct Dos::Impl {
   // folder gone) would otherwise take the writes into a file nobody will ever see.
   bool Swapped(const OpenFile& file) const {
     if (file.floppy != 0 && box != nullptr && box->current() != file.floppy) return true;
-    if (!file.removable || file.rootName.empty()) return false;  // a root of "/" goes nowhere
+    if (!file.removable) return false;
     struct stat there {};
-    if (file.holder < 0 || ::fstatat(file.holder, file.rootName.c_str(), &there, 0) != 0) return true;
-    return there.st_dev != file.rootDevice || there.st_ino != file.rootInode;
+    return ::stat(file.hostPath.c_str(), &there) != 0 || there.st_dev != file.device || there.st_ino != file.inode;
   }
 
   // The drive letter and host folder (`root`) that hold a canonical or tidied absolute host
@@ -431,6 +401,7 @@ LinuxDos::LinuxDos(const DosConfig& config) {
 LinuxDos::~LinuxDos() {
   PushWrites();
   for (OpenFile& file : impl_->files) {
+    file.gathered.Release();
     if (file.fd >= 0) host::Close(file.fd);
   }
   delete impl_;
@@ -454,7 +425,7 @@ std::uint8_t Dos::Open(std::string_view path, std::uint8_t mode, Handle& handle)
   int flags = access == kReadOnly ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR;
   int fd = -1;
   if (int e = host::OpenRegular(r.hostPath, flags, 0, fd); e != 0) return ErrorOf(e, r.hostPath, Medium::kRead);
-  handle = impl_->AddFile({fd, r.hostPath, access, r.floppy, r.drive < 2, -1, {}, 0, 0, {}}, r.drive);
+  handle = impl_->AddFile({fd, r.hostPath, access, r.floppy, r.drive < 2, 0, 0, {}});
   return 0;
 }
 
@@ -476,7 +447,7 @@ std::uint8_t Dos::Impl::CreateFile(std::string_view path, bool exclusive, Handle
     return ErrorOf(e, r.hostPath, Medium::kChange);
   }
   if (program) MakeExecutable(fd);
-  handle = AddFile({fd, r.hostPath, kReadWrite, r.floppy, r.drive < 2, -1, {}, 0, 0, {}}, r.drive);
+  handle = AddFile({fd, r.hostPath, kReadWrite, r.floppy, r.drive < 2, 0, 0, {}});
   return 0;
 }
 
@@ -568,6 +539,7 @@ std::uint8_t Dos::Close(Handle handle) {
     }
   }
   if (int closed = host::Close(file->fd); e == 0) e = closed;
+  file->gathered.Release();
   *file = OpenFile{};
   return e == 0 ? 0 : DosErrorFromErrno(e, Medium::kChange);
 }

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/crc32c.h"
 #include "platform/linux/linux_dos.h"
 #include "platform/linux/drive_table.h"
 #include "platform/linux/host_file.h"
@@ -18,23 +17,42 @@ namespace {
 constexpr const char* kStateFile = "in-drive";
 
 // The state file holds two slots, each one line "disk002 0000001a 1f2e3d4c": the floppy, the
-// number of the swap that wrote it, and a CRC-32C of the two. A swap writes the slot the previous
-// one did not, in place: a write cut short (a kill, a full disk) spoils only that slot, and the
-// other one still names the floppy that was in the drive before. Replacing the file by a rename
-// instead would make some file systems force the data out at every floppy.
+// number of the swap that wrote it, and a check of the two (FNV-1a). A swap writes the slot the
+// previous one did not, in place: a write cut short (a kill, a full disk) spoils only that slot,
+// and the other one still names the floppy that was in the drive before. Replacing the file by a
+// rename instead would make some file systems force the data out at every floppy.
 constexpr std::size_t kSlotBytes = 26;
 constexpr std::size_t kSequenceAt = 8, kCheckAt = 17;
+using Slot = char[kSlotBytes];
 
-std::string Hex(std::uint32_t value) {
-  char text[9];
-  std::snprintf(text, sizeof text, "%08x", value);
-  return text;
+std::uint32_t Check(const char* bytes, std::size_t count) {
+  std::uint32_t hash = 2166136261u;
+  for (std::size_t i = 0; i < count; ++i) hash = (hash ^ static_cast<std::uint8_t>(bytes[i])) * 16777619u;
+  return hash;
 }
 
-std::string Slot(int floppy, std::uint32_t sequence) {
-  std::string slot = FloppyFolderName(floppy) + " " + Hex(sequence);
-  slot += " " + Hex(Crc32cPlain(0, slot.data(), slot.size())) + "\n";
-  return slot;
+void PutHex(char* at, std::uint32_t value) {
+  for (int i = 7; i >= 0; --i, value >>= 4) at[i] = "0123456789abcdef"[value & 15];
+}
+
+bool GetHex(const char* at, std::uint32_t& value) {
+  value = 0;
+  for (int i = 0; i < 8; ++i) {
+    const char c = at[i];
+    const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    if (digit < 0) return false;
+    value = value << 4 | static_cast<std::uint32_t>(digit);
+  }
+  return true;
+}
+
+void MakeSlot(Slot& slot, int floppy, std::uint32_t sequence) {
+  std::memcpy(slot, FloppyFolderName(floppy).data(), kSequenceAt - 1);
+  slot[kSequenceAt - 1] = ' ';
+  PutHex(slot + kSequenceAt, sequence);
+  slot[kCheckAt - 1] = ' ';
+  PutHex(slot + kCheckAt, Check(slot, kCheckAt - 1));
+  slot[kSlotBytes - 1] = '\n';
 }
 
 struct Saved {
@@ -42,37 +60,32 @@ struct Saved {
   std::uint32_t sequence = 0;
 };
 
-// A whole slot: its line in the form above, its check right.
-Saved ParseSlot(std::string_view slot) {
-  if (slot.size() != kSlotBytes || slot[kSlotBytes - 1] != '\n' || slot[kSequenceAt - 1] != ' ' || slot[kCheckAt - 1] != ' ')
-    return {};
-  const std::string_view head = slot.substr(0, kCheckAt - 1);
-  if (Hex(Crc32cPlain(0, head.data(), head.size())) != slot.substr(kCheckAt, 8)) return {};
+// A whole slot: exactly the line that its floppy and number make.
+Saved ParseSlot(const char* slot) {
   std::uint32_t sequence = 0;
-  if (std::sscanf(std::string(slot.substr(kSequenceAt, 8)).c_str(), "%8x", &sequence) != 1) return {};
-  const int floppy = FloppyNumber(slot.substr(0, kSequenceAt - 1));
-  if (floppy <= 0) return {};
+  const int floppy = FloppyNumber(std::string_view(slot, kSequenceAt - 1));
+  if (floppy <= 0 || !GetHex(slot + kSequenceAt, sequence)) return {};
+  Slot expected;
+  MakeSlot(expected, floppy, sequence);
+  if (std::memcmp(expected, slot, kSlotBytes) != 0) return {};
   return {floppy, sequence};
 }
 
-// The floppy of the latest whole slot; a file of one line "disk002" (as older boxes keep it) names
-// its floppy too. 0 when nothing in it makes sense.
+// The floppy of the latest whole slot; a file that starts with the line "disk002" (as older
+// boxes keep it) names its floppy too. 0 when nothing in it makes sense.
 Saved ReadState(const std::string& path) {
   int fd = -1;
   if (host::OpenRegular(path, O_RDONLY, 0, fd) != 0) return {};
-  char text[2 * kSlotBytes + 1] = {};
-  host::Transfer t = host::ReadAll(fd, text, sizeof text - 1);
+  char text[2 * kSlotBytes] = {};
+  host::Transfer t = host::ReadAll(fd, text, sizeof text);
   host::Close(fd);
-  const std::string_view all(text, t.bytes);
   Saved best;
-  for (std::size_t at = 0; at + kSlotBytes <= all.size(); at += kSlotBytes) {
-    Saved slot = ParseSlot(all.substr(at, kSlotBytes));
+  for (std::size_t at = 0; at + kSlotBytes <= t.bytes; at += kSlotBytes) {
+    Saved slot = ParseSlot(text + at);
     if (slot.floppy > 0 && (best.floppy == 0 || slot.sequence - best.sequence < 0x80000000u)) best = slot;
   }
-  if (best.floppy > 0) return best;
-  std::string_view line = all;
-  while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
-  return {FloppyNumber(line), 0};
+  if (best.floppy > 0 || t.bytes < kSequenceAt || text[kSequenceAt - 1] != '\n') return best;
+  return {FloppyNumber(std::string_view(text, kSequenceAt - 1)), 0};
 }
 
 }  // namespace
@@ -117,16 +130,13 @@ std::string FloppyBox::Label() const { return "A: " + FloppyFolderName(current_)
 
 void FloppyBox::Save() const {
   const std::string path = host::Join(directory_, kStateFile);
-  const Saved before = ReadState(path);
-  const std::uint32_t sequence = before.sequence + 1;
+  const std::uint32_t sequence = ReadState(path).sequence + 1;
   int fd = -1;
   if (host::OpenRegular(path, O_WRONLY | O_CREAT, 0666, fd) != 0) return;
-  const std::string slot = Slot(current_, sequence);
-  const auto at = static_cast<off_t>(sequence % 2 * kSlotBytes);
-  ssize_t n = 0;
-  do {
-    n = ::pwrite(fd, slot.data(), slot.size(), at);
-  } while (n < 0 && errno == EINTR);
+  Slot slot;
+  MakeSlot(slot, current_, sequence);
+  while (::pwrite(fd, slot, sizeof slot, static_cast<off_t>(sequence % 2 * kSlotBytes)) < 0 && errno == EINTR) {
+  }
   host::Close(fd);
 }
 

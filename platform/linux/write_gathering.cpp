@@ -49,10 +49,10 @@ int GatheredWrites::Write(int fd, const void* bytes, std::size_t count) {
     tailAt_ = ::lseek(fd, 0, SEEK_CUR);
     if (tailAt_ < 0) return errno;
   }
-  if (!store_) {
-    store_ = std::make_unique<std::uint8_t[]>(kPiece + kPage);
-    const auto address = reinterpret_cast<std::uintptr_t>(store_.get());
-    tail_ = store_.get() + (kPage + kTailPlacement - address % kPage) % kPage;
+  if (store_ == nullptr) {
+    store_ = new std::uint8_t[kPiece + kPage];
+    const auto address = reinterpret_cast<std::uintptr_t>(store_);
+    tail_ = store_ + (kPage + kTailPlacement - address % kPage) % kPage;
   }
   const auto* in = static_cast<const std::uint8_t*>(bytes);
   const off_t end = tailAt_ + static_cast<off_t>(carried_ + count);
@@ -88,6 +88,12 @@ int GatheredWrites::Flush(int fd) {
   tailAt_ += static_cast<off_t>(carried_);
   carried_ = 0;
   return 0;
+}
+
+void GatheredWrites::Release() {
+  delete[] store_;
+  store_ = tail_ = nullptr;
+  carried_ = 0;
 }
 
 off_t GatheredWrites::Position(int fd) const {

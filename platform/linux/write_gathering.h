@@ -11,7 +11,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
 namespace platform::host {
 
@@ -28,11 +27,14 @@ class GatheredWrites {
   // The file's size with the carried bytes.
   off_t SizeWith(off_t hostSize) const;
   std::size_t carried() const { return carried_; }
+  // Gives the memory back (after a flush or when the file is dropped). The object is plain data
+  // that its owner copies as it likes; only this frees what the first write took.
+  void Release();
 
  private:
   // The carried bytes, placed so that they do not lie at the same offset within a page as
   // their place in the file: a copy between two addresses 4 KiB apart runs far slower.
-  std::unique_ptr<std::uint8_t[]> store_;
+  std::uint8_t* store_ = nullptr;
   std::uint8_t* tail_ = nullptr;
   std::size_t carried_ = 0;
   off_t tailAt_ = 0;  // file offset of the first carried byte; the host's position is there

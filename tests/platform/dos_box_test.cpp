@@ -5,7 +5,6 @@
 #include <filesystem>
 
 #include "dos_fixture.h"
-#include "platform/crc32c.h"
 
 namespace {
 
@@ -70,8 +69,10 @@ TEST(DosBox, TheFloppyInTheDriveStaysThereBetweenRuns) {
 TEST(DosBox, AStateWrittenHalfWayReadsAsTheFloppyBeforeIt) {
   auto slot = [](const std::string& floppy, const std::string& sequence) {
     std::string head = floppy + " " + sequence;
+    std::uint32_t hash = 2166136261u;  // FNV-1a
+    for (char c : head) hash = (hash ^ static_cast<std::uint8_t>(c)) * 16777619u;
     char check[9];
-    std::snprintf(check, sizeof check, "%08x", platform::Crc32cPlain(0, head.data(), head.size()));
+    std::snprintf(check, sizeof check, "%08x", hash);
     return head + " " + check + "\n";
   };
   const std::string five = slot("disk003", "00000005"), six = slot("disk004", "00000006");
