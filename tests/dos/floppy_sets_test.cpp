@@ -47,7 +47,7 @@ TEST(FloppySets, LinuxCutIsInstalledByTheDosInstallerFloppyByFloppyThroughResume
   const std::vector<Run> runs = {
       {"disk001", "A:\\", "C:\\DEST\r" + stop, "Pour reprendre l'installation"},
       {"disk002", "C:\\DEST", "\r" + stop, "Pour reprendre l'installation"},
-      {"disk003", "C:\\DEST", std::string("\r\0\r\0", 4), "a été reconstruit avec succès"},
+      {"disk003", "C:\\DEST", Keys("\r\0\r\0"), "a été reconstruit avec succès"},
   };
   for (const Run& run : runs) {
     SCOPED_TRACE(run.floppy);
@@ -74,7 +74,7 @@ TEST(FloppySets, DosCutIsInstalledByTheLinuxInstaller) {
   FloppyDrive a{FloppyDrive::Kind::kFolder, w.floppy, 1423};
   Bench bench(w.sandbox.driveC);
   std::string log;
-  auto results = bench.Run(a, {{"C:\\TRAVAIL", "TRONSEK.EXE C:\\FICHIERS\\BIG.BIN", std::string("Essai\r\r\0\r\0\r\0\r\0", 14)}}, log);
+  auto results = bench.Run(a, {{"C:\\TRAVAIL", "TRONSEK.EXE C:\\FICHIERS\\BIG.BIN", Keys("Essai\r\r\0\r\0\r\0\r\0")}}, log);
   ASSERT_EQ(results[0].exitCode, 0) << ScreenAsUtf8(results[0].output) << log;
   ASSERT_FALSE(FoundIn(w.floppy, "BIG.002").empty()) << ScreenAsUtf8(results[0].output);
   EXPECT_EQ(e2e::ReadHostFile(FoundIn(w.floppy, "INSTALL.EXE")), e2e::ReadHostFile(DosProgram("INSTALL.EXE")));

@@ -97,9 +97,9 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    Program::kInstaller, "", 1, "Taille (ou version ?) incorrecte"},
         ScreenCase{"InstallerNoFloppies", [](TwoBuilds& w) { CutTwoFloppies(w); PatchScript(w, 85, std::string(2, '\0')); },
-                   Program::kInstaller, std::string("C:\\DEST\r\0", 9), 1, "Nombre de disquettes incorrect"},
+                   Program::kInstaller, Keys("C:\\DEST\r\0"), 1, "Nombre de disquettes incorrect"},
         ScreenCase{"CompletedInstallation", [](TwoBuilds& w) { CutTwoFloppies(w); }, Program::kInstaller,
-                   std::string("C:\\DEST\r\0\r\0\r\0\r\0", 15), 0, "a été reconstruit avec succès"}),
+                   Keys("C:\\DEST\r\0\r\0\r\0\r\0"), 0, "a été reconstruit avec succès"}),
     [](const ::testing::TestParamInfo<ScreenCase>& param) { return std::string(param.param.name); });
 
 }  // namespace

@@ -11,6 +11,12 @@
 
 namespace dosbox {
 
+// Key bytes from a literal, 00h bytes included.
+template <std::size_t N>
+std::string Keys(const char (&bytes)[N]) {
+  return std::string(bytes, N - 1);
+}
+
 // What a run left: its exit code and its final screen as lines of UTF-8 (trailing blanks cut).
 struct Ending {
   int exitCode = -1;
