@@ -3,6 +3,7 @@
 // BIOS (int 16h) or, when standard input is a file, from its bytes; the copy buffer is a DOS
 // memory block of its own; the program ends through int 21h/4Ch.
 #include "platform/dos/dos_host.h"
+#include "platform/crc32c.h"
 #include "platform/dos/real_mode.h"
 #include "platform/teletype.h"
 
@@ -234,6 +235,20 @@ void Machine::ReleaseCopyBuffer(CopyBuffer& buffer) {
                  : : "a"(std::uint16_t{0x4900}), "r"(segment) : "memory", "cc");
   }
   buffer = CopyBuffer();
+}
+
+std::uint32_t Machine::CopyBufferCrc32c(std::uint32_t crc, const CopyBuffer& buffer, std::uint16_t count) const {
+  if (count > buffer.size_) count = buffer.size_;
+  // The buffer is far memory: its bytes pass through a near piece at a time.
+  std::uint8_t piece[256];
+  auto segment = static_cast<std::uint16_t>(buffer.where_);
+  for (std::uint32_t at = 0; at < count;) {
+    auto n = static_cast<std::uint16_t>(count - at < sizeof piece ? count - at : sizeof piece);
+    dos::CopyFromFar(piece, segment, static_cast<std::uint16_t>(at), n);
+    crc = Crc32c(crc, piece, n);
+    at += n;
+  }
+  return crc;
 }
 
 void Machine::WriteStandardOutput(std::string_view cp437) {
