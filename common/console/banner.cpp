@@ -1,5 +1,6 @@
 #include "common/console/banner.h"
 
+#include <array>
 #include <string_view>
 
 #include "platform/cp437.h"
@@ -8,18 +9,44 @@ namespace console {
 
 namespace {
 
-// The build settings are UTF-8; the screen shows cp437. A character the code page lacks is
-// shown as '?'.
-ShortString BuildSetting(std::string_view utf8) {
-  ShortString out;
-  while (!utf8.empty()) {
-    std::size_t used = 0;
-    int code = platform::cp437::DecodeOne(utf8, used);
-    out.Append(static_cast<std::uint8_t>(code < 0 ? '?' : code));
-    utf8.remove_prefix(used == 0 ? 1 : used);
-  }
-  return out;
+// The build settings are UTF-8; the screen shows cp437. They are converted while compiling, so
+// the programs carry no UTF-8 decoder; a character the code page lacks is shown as '?'.
+constexpr std::uint8_t SettingChar(std::string_view utf8) {
+  for (int code = 1; code < 256; ++code)
+    if (platform::cp437::kGlyphTable[static_cast<std::size_t>(code)] == utf8) return static_cast<std::uint8_t>(code);
+  return '?';
 }
+
+// Calls `put` with each cp437 character of the UTF-8 text.
+template <typename Put>
+constexpr void ForEachSettingChar(const char* s, std::size_t n, Put put) {
+  for (std::size_t i = 0; i < n;) {
+    auto lead = static_cast<unsigned char>(s[i]);
+    std::size_t len = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    if (i + len > n) len = n - i;
+    put(lead < 0x80 ? lead : SettingChar(std::string_view(s + i, len)));
+    i += len;
+  }
+}
+
+template <text_detail::Utf8Literal L>
+inline constexpr std::size_t kSettingLength = [] {
+  std::size_t n = 0;
+  ForEachSettingChar(L.chars, sizeof(L.chars) - 1, [&n](std::uint8_t) { ++n; });
+  return n < ShortString::kMaxLength ? n : ShortString::kMaxLength;
+}();
+
+// Stored as the literals of the programs are: a length byte, then the characters.
+template <text_detail::Utf8Literal L>
+inline constexpr std::array<char, kSettingLength<L> + 1> kSetting = [] {
+  std::array<char, kSettingLength<L> + 1> out{};
+  std::size_t n = 0;
+  ForEachSettingChar(L.chars, sizeof(L.chars) - 1, [&](std::uint8_t c) {
+    if (n < kSettingLength<L>) out[++n] = static_cast<char>(c);
+  });
+  out[0] = static_cast<char>(n);
+  return out;
+}();
 
 }  // namespace
 
@@ -28,11 +55,11 @@ void WriteBanner(Console& console, const ShortString& name, const ShortString& v
   console.WriteColored(" v"_k, 0x17);
   console.WriteLineColored(version, 0x1E);
   console.WriteText("Créateur: "_k);
-  console.WriteLineColored(BuildSetting(TRONSEK_AUTHOR), 0x0A);
+  console.WriteLineColored(StoredText(kSetting<TRONSEK_AUTHOR>.data()), 0x0A);
   console.WriteText("Email   : "_k);
-  console.WriteLineColored(BuildSetting(TRONSEK_EMAIL), 0x0A);
+  console.WriteLineColored(StoredText(kSetting<TRONSEK_EMAIL>.data()), 0x0A);
   console.WriteText("Sources : "_k);
-  console.WriteLineColored(BuildSetting(TRONSEK_SOURCES), 0x0A);
+  console.WriteLineColored(StoredText(kSetting<TRONSEK_SOURCES>.data()), 0x0A);
 }
 
 }  // namespace console
