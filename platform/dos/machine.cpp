@@ -90,6 +90,7 @@ struct Machine::Impl {
     self.paused = false;
     if (self.options.keysFromFile) {
       for (;;) {
+        CheckBreak(pc);
         int byte = self.NextInputByte();
         if (byte < 0) pc.Exit(255);  // the end of a script's input while waiting: as on Ctrl-Break
         if (byte != 0) return FromByte(static_cast<std::uint8_t>(byte));
@@ -122,6 +123,7 @@ Machine::~Machine() = default;
 
 bool Machine::KeyAvailable() {
   Present(false);
+  CheckBreak(*this);
   Impl& self = *impl_;
   if (self.hasWaiting) return true;
   if (self.options.keysFromFile) {
@@ -136,7 +138,6 @@ bool Machine::KeyAvailable() {
     self.hasWaiting = true;
     return true;
   }
-  CheckBreak(*this);
   std::uint16_t key;
   if (!BiosKeyWaiting(key)) return false;
   if (key == 0) {
@@ -157,7 +158,7 @@ Keystroke Machine::ReadKey() {
 }
 
 std::uint32_t Machine::Ticks() {
-  if (!impl_->options.keysFromFile) CheckBreak(*this);
+  CheckBreak(*this);
   return dos::PeekDword(dos::kBiosData, 0x6C);
 }
 

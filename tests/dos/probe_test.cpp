@@ -39,5 +39,22 @@ TEST(DosBench, ProbeRunsWithRedirectedInputAndOutputAndGivesItsExitCode) {
   EXPECT_EQ(e2e::ReadHostFile(sandbox.tools + "/PROBE.OUT"), keys) << "the last run's copy of its input, byte for byte";
 }
 
+// What the user sees is what the program drew: its final screen, written to standard output
+// from the program's own copy of text memory, is also what text memory at B800h shows once it
+// has ended (read there by the probe, run next in the same session).
+TEST(DosBench, TextMemoryShowsTheFinalScreenOfAProgram) {
+  e2e::Sandbox sandbox;
+  fs::copy_file(DosProgram("PROBE.COM"), sandbox.tools + "/PROBE.COM");
+  fs::copy_file(DosProgram("TRONSEK.EXE"), sandbox.tools + "/TRONSEK.EXE");
+  fs::remove(sandbox.tools + "/install.exe");  // the splitter's fatal report, in colour on the screen
+  Bench bench(sandbox.driveC);
+  std::string log;
+  auto results = bench.Run({}, {{"C:\\OUTILS", "TRONSEK.EXE", ""}, {"C:\\OUTILS", "PROBE.COM SCREEN", ""}}, log);
+  ASSERT_EQ(results.size(), 2u);
+  EXPECT_EQ(results[0].exitCode, 1) << log;
+  EXPECT_TRUE(e2e::Holds(ScreenAsUtf8(results[0].output), "Programme d'installation introuvable")) << results[0].output;
+  EXPECT_EQ(ScreenAsUtf8(results[1].output), ScreenAsUtf8(results[0].output));
+}
+
 }  // namespace
 }  // namespace dosbox

@@ -3,6 +3,9 @@
 // 4400h), copies its standard input into PROBE.OUT through the DOS file services and reads that
 // file back, prints one line of results, and ends with the exit code given on its command line.
 // Static construction, a cleared BSS and 64-bit division are checked on the way.
+//
+// PROBE.COM SCREEN instead writes what text memory shows, as 25 lines with trailing blanks cut:
+// run after a program in the same session, it tells what that program left on the screen.
 #include <cstdint>
 
 #include "platform/dos/real_mode.h"
@@ -98,9 +101,44 @@ std::uint8_t ExitCodeFromCommandLine() {
   return code;
 }
 
+bool AskedForScreen() {
+  std::uint16_t psp = OwnSegment();
+  std::uint8_t length = PeekByte(psp, 0x80);
+  for (std::uint8_t i = 0; i < length; ++i) {
+    if (PeekByte(psp, static_cast<std::uint16_t>(0x81 + i)) == 'S') return true;
+  }
+  return false;
+}
+
+[[noreturn]] void DumpScreen() {
+  static char rows[25 * 82];
+  std::uint16_t used = 0;
+  for (std::uint16_t row = 0; row < 25; ++row) {
+    std::uint16_t length = 80;
+    auto at = [row](std::uint16_t column) { return PeekByte(kTextSegment, static_cast<std::uint16_t>(row * 160 + column * 2)); };
+    while (length > 0 && (at(static_cast<std::uint16_t>(length - 1)) == ' ' || at(static_cast<std::uint16_t>(length - 1)) == 0)) --length;
+    for (std::uint16_t column = 0; column < length; ++column) {
+      std::uint8_t c = at(column);
+      rows[used++] = static_cast<char>(c == 0 ? ' ' : c);
+    }
+    rows[used++] = '\r';
+    rows[used++] = '\n';
+  }
+  Registers r;
+  r.ax = 0x4000;
+  r.bx = 1;
+  r.cx = used;
+  r.dx = Offset(rows);
+  Int21(r);
+  r.ax = 0x4C00;
+  Int21(r);
+  __builtin_unreachable();
+}
+
 }  // namespace
 
 extern "C" [[noreturn]] void DosMain() {
+  if (AskedForScreen()) DumpScreen();
   const char marker[] = "PROBE";
   for (std::uint16_t i = 0; marker[i] != 0; ++i) PokeWord(kTextSegment, static_cast<std::uint16_t>(i * 2), static_cast<std::uint16_t>(0x1E00 | marker[i]));
   bool text = true;
