@@ -823,6 +823,70 @@ std::uint8_t Volume::Delete(const Path& path) {
   return v.Commit();
 }
 
+std::uint8_t Volume::Rename(const Path& from, const Path& to) {
+  Impl& v = *impl_;
+  if (std::uint8_t e = v.ReadyToChange(); e != 0) return e;
+  if (from.empty() || to.empty()) return kAccessDenied;
+  std::uint16_t fromParent = 0, toParent = 0;
+  std::uint8_t fromName[11], toName[11];
+  Found source, target;
+  if (std::uint8_t e = v.Locate(from, fromParent, fromName, source, kFileNotFound); e != 0) return e;
+  if (!source.found) return kFileNotFound;
+  if ((source.entry[11] & kDirectoryAttribute) != 0) return kAccessDenied;
+  if (std::uint8_t e = v.Locate(to, toParent, toName, target, kPathNotFound); e != 0) return e;
+  if (target.found) return kAccessDenied;
+  // The long name, if any, belonged to the old name: it goes with it.
+  std::uint8_t checksum = LongNameChecksum(source.entry);
+  for (int i = 0; i < source.longNames; ++i) {
+    std::uint8_t* part = v.EntryAt(source.longName[i]);
+    if (part != nullptr && part[13] == checksum) {
+      part[0] = kDeleted;
+      v.MarkDirty(source.longName[i].sector);
+    }
+  }
+  if (toParent == fromParent) {
+    std::uint8_t* entry = v.EntryAt(source.slot);
+    if (entry == nullptr) return kReadFault;
+    std::memcpy(entry, toName, 11);
+    v.MarkDirty(source.slot.sector);
+    return v.WriteDirectories();
+  }
+  // Into another directory: the new entry first, then the old one goes. A kill in between
+  // leaves the file under both names, never under none.
+  Slot slot;
+  if (std::uint8_t e = v.NewSlot(toParent, target, slot); e != 0) return e;
+  std::uint8_t* entry = v.EntryAt(slot);
+  if (entry == nullptr) return kReadFault;
+  std::memcpy(entry, source.entry, 32);
+  std::memcpy(entry, toName, 11);
+  v.MarkDirty(slot.sector);
+  if (std::uint8_t e = v.WriteDirectories(); e != 0) return e;
+  std::uint8_t* old = v.EntryAt(source.slot);
+  if (old == nullptr) return kReadFault;
+  old[0] = kDeleted;
+  v.MarkDirty(source.slot.sector);
+  for (Node& node : v.nodes) {
+    if (node.handles > 0 && node.slot == source.slot) node.slot = slot;
+  }
+  return v.WriteDirectories();
+}
+
+std::uint8_t Volume::Stamp(int file, std::uint16_t& date, std::uint16_t& time, std::uint64_t& where) {
+  date = time = 0;
+  where = 0;
+  Impl& v = *impl_;
+  OpenFile* open = v.FileOf(file);
+  if (open == nullptr) return kInvalidHandle;
+  if (std::uint8_t e = v.Ready(); e != 0) return e;
+  const Node& node = v.nodes[open->node];
+  const std::uint8_t* entry = v.EntryAt(node.slot);
+  if (entry == nullptr) return kReadFault;
+  time = static_cast<std::uint16_t>(Get16(entry + 22));
+  date = static_cast<std::uint16_t>(Get16(entry + 24));
+  where = std::uint64_t{node.slot.sector} << 16 | node.slot.index;
+  return 0;
+}
+
 std::uint8_t Volume::MakeDirectory(const Path& path) {
   Impl& v = *impl_;
   if (std::uint8_t e = v.ReadyToChange(); e != 0) return e;

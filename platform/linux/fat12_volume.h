@@ -128,6 +128,12 @@ class Volume {
   std::uint8_t Truncate(int file, std::uint32_t size);
   std::uint8_t Size(int file, std::uint32_t& size);
   std::uint8_t Delete(const Path& path);
+  // 56h: a file takes a new name, in its directory or another one of the volume; a name that
+  // is taken is refused with 5, as is a directory.
+  std::uint8_t Rename(const Path& from, const Path& to);
+  // 5700h: the date and time in the file's entry, and where the entry lies (what tells this
+  // file from another on the volume).
+  std::uint8_t Stamp(int file, std::uint16_t& date, std::uint16_t& time, std::uint64_t& where);
   std::uint8_t MakeDirectory(const Path& path);
   // 0 when the path names a directory (the root included); `stored` receives its names as
   // the volume holds them ("JEUX").
