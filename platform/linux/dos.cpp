@@ -19,6 +19,7 @@
 #include "platform/linux/dos_path.h"
 #include "platform/linux/drive_table.h"
 #include "platform/linux/host_file.h"
+#include "platform/linux/image_drive.h"
 #include "platform/linux/name_lookup.h"
 #include "platform/linux/write_gathering.h"
 
@@ -188,8 +189,14 @@ struct Dos::Impl {
   std::string workingDirectory;  // the host's, at start: where a relative argument begins
   mutable AliasMemory aliases;   // the aliases the program has been given, kept for the run
 
+  std::unique_ptr<ImageDrive> image;  // A: as a FAT12 volume, or null
+
   bool IsBox(int drive) const { return drive == 0 && box != nullptr; }
-  bool Mapped(int drive) const { return drive >= 0 && drive < 26 && (IsBox(drive) || !table.roots[drive].empty()); }
+  bool Mapped(int drive) const {
+    return drive >= 0 && drive < 26 && (IsBox(drive) || !table.roots[drive].empty() || (drive == 0 && image != nullptr));
+  }
+  ImageDrive* ImageFor(std::string_view path) const { return image != nullptr && image->Owns(path, currentDrive) ? image.get() : nullptr; }
+  ImageDrive* ImageFile(Handle handle) const { return handle >= kFirstImageHandle ? image.get() : nullptr; }
   // Host paths are built on the folders as the settings spell them, so that messages and the
   // fault hook show the user's own paths; the canonical ones only serve to check containment.
   std::string Root(int drive) const { return IsBox(drive) ? box->CurrentFolder() : table.spelled[drive]; }
@@ -375,10 +382,13 @@ LinuxDos::LinuxDos(const DosConfig& config) {
   impl_->hook = &faultHook;
   impl_->table = ReadDriveTable(config.environment);
   setupError_ = impl_->table.error;
+  if (setupError_.empty() && !impl_->table.imagePath.empty()) OpenImageDrive(impl_->table.imagePath, nullptr, "TRONSEK_DRIVE_A");
   if (setupError_.empty() && !impl_->table.boxDirectory.empty()) {
-    box_ = std::make_unique<FloppyBox>(impl_->table.boxDirectory);
+    box_ = std::make_unique<FloppyBox>(impl_->table.boxDirectory, impl_->table.boxImages);
     std::string error;
-    if (box_->Open(error)) {
+    if (box_->Open(error) && box_->images()) {
+      OpenImageDrive(impl_->table.boxDirectory, box_->floppy(), impl_->table.boxVariable.c_str());
+    } else if (error.empty()) {
       impl_->box = box_.get();
       impl_->boxCanonical = host::RealPath(impl_->table.boxDirectory);
       impl_->drives[0].floppy = box_->current();
@@ -390,7 +400,14 @@ LinuxDos::LinuxDos(const DosConfig& config) {
   if (setupError_.empty()) {
     impl_->TakeWorkingDirectory(config.hostWorkingDirectory);
     impl_->workingDirectory = config.hostWorkingDirectory;
-  } else {
+    // TRONSEK_CWD=<DOS directory>: the program starts there (that drive current, in that
+    // directory), as a program started from a floppy is.
+    const std::string& start = impl_->table.startDirectory;
+    if (!start.empty() && (SelectDrive(start[0]) != 0 || ChangeDirectory(start) != 0)) {
+      setupError_ = "TRONSEK_CWD : répertoire introuvable";
+    }
+  }
+  if (!setupError_.empty()) {
     // A wrong table is not half used: every drive answers "invalid drive" until the program,
     // which shows the error and ends, is gone.
     impl_->table.roots = {};
@@ -415,6 +432,7 @@ void LinuxDos::PushWrites() {
 
 std::uint8_t Dos::Open(std::string_view path, std::uint8_t mode, Handle& handle) {
   handle = kNoHandle;
+  if (ImageDrive* image = impl_->ImageFor(path)) return (mode & 7) > kReadWrite ? kInvalidAccessCode : image->Open(path, (mode & 7) != kReadOnly, handle);
   Resolved r = impl_->Resolve(path);
   if (FaultResult f = impl_->Fault(DosOp::kOpen, r.hostPath); f.error != 0) return f.error;
   if (r.error != 0) return r.error;
@@ -433,6 +451,7 @@ std::uint8_t Dos::Open(std::string_view path, std::uint8_t mode, Handle& handle)
 // written through (a record or a slice would otherwise land in whatever file the link names).
 std::uint8_t Dos::Impl::CreateFile(std::string_view path, bool exclusive, Handle& handle) {
   handle = kNoHandle;
+  if (ImageDrive* on = ImageFor(path)) return on->Create(path, exclusive, handle);
   Resolved r = Resolve(path);
   if (FaultResult f = Fault(DosOp::kCreate, r.hostPath); f.error != 0) return f.error;
   if (exclusive && r.found && !r.names.empty()) return kFileExists;
@@ -456,6 +475,7 @@ std::uint8_t Dos::Create(std::string_view path, Handle& handle) { return impl_->
 std::uint8_t Dos::CreateNew(std::string_view path, Handle& handle) { return impl_->CreateFile(path, true, handle); }
 
 std::uint8_t Dos::Commit(Handle handle) {
+  if (ImageDrive* image = impl_->ImageFile(handle)) return image->Commit(handle);
   OpenFile* file = impl_->Find(handle);
   if (file == nullptr) return kInvalidHandle;
   if (FaultResult f = impl_->Fault(DosOp::kCommit, file->hostPath); f.error != 0) return f.error;
@@ -475,6 +495,7 @@ std::uint8_t Dos::Commit(Handle handle) {
 }
 
 std::uint8_t Dos::Rename(std::string_view from, std::string_view to) {
+  if (ImageDrive* image = impl_->ImageFor(from)) return image->Rename(from, to, impl_->currentDrive);
   Resolved source = impl_->Resolve(from);
   if (FaultResult f = impl_->Fault(DosOp::kRename, source.hostPath); f.error != 0) return f.error;
   if (source.error != 0) return source.error;
@@ -504,6 +525,7 @@ std::uint8_t Dos::Rename(std::string_view from, std::string_view to) {
 
 std::uint8_t Dos::Stamp(Handle handle, FileStamp& stamp) {
   stamp = FileStamp{};
+  if (ImageDrive* image = impl_->ImageFile(handle)) return image->Stamp(handle, stamp);
   OpenFile* file = impl_->Find(handle);
   if (file == nullptr) return kInvalidHandle;
   if (FaultResult f = impl_->Fault(DosOp::kSize, file->hostPath); f.error != 0) return f.error;
@@ -523,6 +545,7 @@ std::uint8_t Dos::Stamp(Handle handle, FileStamp& stamp) {
 }
 
 std::uint8_t Dos::Close(Handle handle) {
+  if (ImageDrive* image = impl_->ImageFile(handle)) return image->Close(handle);
   OpenFile* file = impl_->Find(handle);
   if (file == nullptr) return kInvalidHandle;
   if (FaultResult f = impl_->Fault(DosOp::kClose, file->hostPath); f.error != 0) return f.error;
@@ -546,6 +569,7 @@ std::uint8_t Dos::Close(Handle handle) {
 
 std::uint8_t Dos::Read(Handle handle, void* buffer, std::uint16_t count, std::uint16_t& done) {
   done = 0;
+  if (ImageDrive* image = impl_->ImageFile(handle)) return image->Read(handle, buffer, count, done);
   OpenFile* file = impl_->Find(handle);
   if (file == nullptr) return kInvalidHandle;
   FaultResult f = impl_->Fault(DosOp::kRead, file->hostPath);
@@ -562,6 +586,7 @@ std::uint8_t Dos::Read(Handle handle, void* buffer, std::uint16_t count, std::ui
 
 std::uint8_t Dos::Write(Handle handle, const void* buffer, std::uint16_t count, std::uint16_t& done) {
   done = 0;
+  if (ImageDrive* image = impl_->ImageFile(handle)) return image->Write(handle, buffer, count, done);
   OpenFile* file = impl_->Find(handle);
   if (file == nullptr) return kInvalidHandle;
   FaultResult f = impl_->Fault(DosOp::kWrite, file->hostPath);
@@ -584,6 +609,7 @@ std::uint8_t Dos::Write(Handle handle, const void* buffer, std::uint16_t count, 
 // Seek and Position only move or read the file pointer, which DOS keeps in memory: they work
 // while the floppy is out, so that a copy can step back and retry once it is in again.
 std::uint8_t Dos::Seek(Handle handle, std::int32_t position) {
+  if (ImageDrive* image = impl_->ImageFile(handle)) return image->Seek(handle, position);
   OpenFile* file = impl_->Find(handle);
   if (file == nullptr) return kInvalidHandle;
   if (FaultResult f = impl_->Fault(DosOp::kSeek, file->hostPath); f.error != 0) return f.error;
@@ -598,6 +624,7 @@ std::uint8_t Dos::Seek(Handle handle, std::int32_t position) {
 
 std::uint8_t Dos::Position(Handle handle, std::int32_t& position) {
   position = 0;
+  if (ImageDrive* image = impl_->ImageFile(handle)) return image->Position(handle, position);
   OpenFile* file = impl_->Find(handle);
   if (file == nullptr) return kInvalidHandle;
   if (FaultResult f = impl_->Fault(DosOp::kSeek, file->hostPath); f.error != 0) return f.error;
@@ -616,6 +643,7 @@ std::uint8_t Dos::Size(Handle handle, std::int32_t& size) {
 
 std::uint8_t Dos::LargeSize(Handle handle, std::int64_t& size) {
   size = 0;
+  if (ImageDrive* image = impl_->ImageFile(handle)) return image->Size(handle, size);
   OpenFile* file = impl_->Find(handle);
   if (file == nullptr) return kInvalidHandle;
   if (FaultResult f = impl_->Fault(DosOp::kSize, file->hostPath); f.error != 0) return f.error;
@@ -627,6 +655,7 @@ std::uint8_t Dos::LargeSize(Handle handle, std::int64_t& size) {
 }
 
 std::uint8_t Dos::Delete(std::string_view path) {
+  if (ImageDrive* image = impl_->ImageFor(path)) return image->Delete(path);
   Resolved r = impl_->Resolve(path);
   if (FaultResult f = impl_->Fault(DosOp::kDelete, r.hostPath); f.error != 0) return f.error;
   if (r.error != 0) return r.error;
@@ -638,6 +667,7 @@ std::uint8_t Dos::Delete(std::string_view path) {
 }
 
 std::uint8_t Dos::MakeDirectory(std::string_view path) {
+  if (ImageDrive* image = impl_->ImageFor(path)) return image->MakeDirectory(path);
   Resolved r = impl_->Resolve(path);
   if (FaultResult f = impl_->Fault(DosOp::kMakeDirectory, r.hostPath); f.error != 0) return f.error;
   if (r.error != 0) return r.error;
@@ -649,6 +679,7 @@ std::uint8_t Dos::MakeDirectory(std::string_view path) {
 }
 
 std::uint8_t Dos::ChangeDirectory(std::string_view path) {
+  if (ImageDrive* image = impl_->ImageFor(path)) return image->ChangeDirectory(path);
   Resolved r = impl_->Resolve(path);
   if (FaultResult f = impl_->Fault(DosOp::kChangeDirectory, r.hostPath); f.error != 0) return f.error;
   if (r.error != 0) return r.error;
@@ -671,6 +702,10 @@ std::uint8_t Dos::CurrentDirectory(char letter, ShortString& directory) const {
   letter = letter == 0 ? impl_->currentDrive : UpperLetter(letter);
   directory = ShortString();
   if (letter < 'A' || letter > 'Z' || !impl_->Mapped(Index(letter))) return kInvalidDrive;
+  if (letter == 'A' && impl_->image != nullptr) {
+    directory = ShortString(impl_->image->CurrentDirectory());
+    return 0;
+  }
   std::string out(1, letter);
   out.append(":\\");
   // The host names, each shown as the programs see it: a long one by its alias.
@@ -689,6 +724,7 @@ std::uint8_t Dos::CurrentDirectory(char letter, ShortString& directory) const {
 std::int32_t Dos::FreeSpace(char letter) const {
   letter = letter == 0 ? impl_->currentDrive : UpperLetter(letter);
   if (letter < 'A' || letter > 'Z' || !impl_->Mapped(Index(letter))) return -1;
+  if (letter == 'A' && impl_->image != nullptr) return impl_->image->FreeSpace();  // what its FAT counts
   std::string root = impl_->Root(Index(letter));
   if (impl_->Fault(DosOp::kFreeSpace, root).error != 0) return -1;
   if (!host::IsDirectory(root)) return -1;
@@ -704,9 +740,23 @@ std::int32_t Dos::FreeSpace(char letter) const {
 }
 
 std::string LinuxDos::HostPath(std::string_view dosPath) const {
+  if (ImageDrive* image = impl_->ImageFor(dosPath)) return image->HostPath();
   Resolved r = impl_->Resolve(dosPath);
   if (r.error == kInvalidDrive) return {};
   return r.hostPath;
+}
+
+// A: as a FAT12 volume. What is not a floppy-sized FAT12 volume is refused before anything is
+// written to it.
+void LinuxDos::OpenImageDrive(const std::string& hostPath, const int* floppy, const char* variable) {
+  if (const Fat12Support* fat12 = LoadFat12Support(setupError_)) {
+    impl_->image = fat12->open(hostPath, floppy);
+    setupError_ = impl_->image->Refusal(variable);
+  }
+}
+
+void LinuxDos::MediumMayHaveChanged() {
+  if (impl_->image != nullptr) impl_->image->MediumMayHaveChanged();
 }
 
 bool LinuxDos::ArgumentToDos(std::string_view hostArgument, std::string& dosPath) const {

@@ -1,5 +1,8 @@
 #include "platform/linux/drive_table.h"
 
+#include <strings.h>
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <vector>
 
@@ -33,6 +36,14 @@ bool MapFolder(DriveTable& table, int index, const std::string& variable, const 
   table.roots[index] = host::RealPath(value);
   if (table.roots[index].empty()) table.roots[index] = table.spelled[index];
   return true;
+}
+
+// TRONSEK_DRIVE_A naming an image file or a floppy drive rather than a folder; a missing name
+// ending in .img is an image whose floppy is not in the drive yet.
+bool NamesAnImage(const std::string& value) {
+  struct stat st {};
+  if (::stat(value.c_str(), &st) == 0) return S_ISREG(st.st_mode) || S_ISBLK(st.st_mode);
+  return value.size() > 4 && ::strcasecmp(value.c_str() + value.size() - 4, ".img") == 0;
 }
 
 }  // namespace
@@ -71,11 +82,18 @@ DriveTable ReadDriveTable(const std::map<std::string, std::string>& environment)
       table.error = variable + " : nom de lecteur inconnu (TRONSEK_DRIVE_ suivi d'une lettre de A à Z)";
       return table;
     }
+    if (letter[0] == 'A' && value.front() == '/' && NamesAnImage(value)) {
+      table.imagePath = TidyHostPath(value);
+      continue;
+    }
     if (!MapFolder(table, letter[0] - 'A', variable, value)) return table;
   }
 
+  table.boxImages = Lookup(environment, "TRONSEK_FLOPPIES_FORMAT") == "img";
+  table.startDirectory = Lookup(environment, "TRONSEK_CWD");
+
   std::string floppies = Lookup(environment, "TRONSEK_FLOPPIES");
-  if (!table.roots[0].empty()) {
+  if (!table.roots[0].empty() || !table.imagePath.empty()) {
     if (!floppies.empty()) {
       table.error = "TRONSEK_DRIVE_A et TRONSEK_FLOPPIES sont définies toutes les deux : il n'en faut qu'une";
     }

@@ -14,16 +14,23 @@ struct DriveTable {
   // The folders as the settings spell them (lexically tidied), so that a host path written
   // through a symbolic link still finds its drive.
   std::array<std::string, 26> spelled;
+  // A: as a FAT12 volume: the image file or block device TRONSEK_DRIVE_A names (tidied).
+  std::string imagePath;
   // The floppy box folder when A: is the box (it may not exist yet).
   std::string boxDirectory;
+  // A new box is made of images (TRONSEK_FLOPPIES_FORMAT=img) rather than folders.
+  bool boxImages = false;
   // The variable the box folder comes from, for messages: TRONSEK_FLOPPIES, XDG_DATA_HOME or HOME.
   std::string boxVariable;
+  // TRONSEK_CWD: the DOS directory a program starts in ("A:\\"), empty for the host's.
+  std::string startDirectory;
   // The first wrong setting, one line naming the variable; empty when all is well.
   std::string error;
 };
 
 // C: is "/" unless TRONSEK_DRIVE_C says otherwise; TRONSEK_DRIVE_<L> maps any letter; A: is
-// TRONSEK_DRIVE_A (a mounted medium) or the box TRONSEK_FLOPPIES, by default
+// TRONSEK_DRIVE_A (a mounted medium, or an image file or block device: a FAT12 volume; a
+// missing name ending in .img is an image whose floppy is not in the drive yet) or the box TRONSEK_FLOPPIES, by default
 // ${XDG_DATA_HOME:-$HOME/.local/share}/tronsek/floppies. An empty variable counts as unset.
 DriveTable ReadDriveTable(const std::map<std::string, std::string>& environment);
 

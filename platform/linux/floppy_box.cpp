@@ -9,6 +9,7 @@
 
 #include "platform/linux/linux_dos.h"
 #include "platform/linux/drive_table.h"
+#include "platform/linux/image_drive.h"
 #include "platform/linux/host_file.h"
 
 namespace platform {
@@ -90,7 +91,18 @@ Saved ReadState(const std::string& path) {
 
 }  // namespace
 
-FloppyBox::FloppyBox(std::string hostDirectory) : directory_(std::move(hostDirectory)) {}
+FloppyBox::FloppyBox(std::string hostDirectory, bool imagesWhenNew)
+    : directory_(std::move(hostDirectory)), images_(imagesWhenNew) {}
+
+int FloppyBox::MakeCurrent() const {
+  if (!images_) return host::MakeDirectories(CurrentFolder());
+  if (host::Exists(CurrentImage())) return 0;
+  std::string error;
+  const Fat12Support* fat12 = LoadFat12Support(error);
+  return fat12 == nullptr ? ENOENT : fat12->createBlank(CurrentImage());
+}
+
+std::string FloppyBox::CurrentImage() const { return CurrentFolder() + ".img"; }
 
 bool FloppyBox::Open(std::string& error) {
   if (int e = host::MakeDirectories(directory_); e != 0) {
@@ -99,8 +111,11 @@ bool FloppyBox::Open(std::string& error) {
   }
   int saved = ReadState(host::Join(directory_, kStateFile)).floppy;
   current_ = saved > 0 ? saved : 1;
-  if (int e = host::MakeDirectories(CurrentFolder()); e != 0) {
-    error = "impossible de créer la disquette « " + CurrentFolder() + " » (" + std::strerror(e) + ")";
+  // A box keeps the kind it was made with.
+  if (host::Exists(host::Join(directory_, "disk001.img"))) images_ = true;
+  else if (host::Exists(host::Join(directory_, "disk001"))) images_ = false;
+  if (int e = MakeCurrent(); e != 0) {
+    error = "impossible de créer la disquette « " + (images_ ? CurrentImage() : CurrentFolder()) + " » (" + std::strerror(e) + ")";
     return false;
   }
   if (saved != current_) Save();
@@ -120,13 +135,13 @@ void FloppyBox::Insert(int number) {
   current_ = number;
   // A floppy that cannot be made leaves the drive empty: the file services then report the
   // drive as not ready.
-  host::MakeDirectories(CurrentFolder());
+  MakeCurrent();
   Save();
 }
 
 std::string FloppyBox::CurrentFolder() const { return host::Join(directory_, FloppyFolderName(current_)); }
 
-std::string FloppyBox::Label() const { return "A: " + FloppyFolderName(current_); }
+std::string FloppyBox::Label() const { return "A: " + FloppyFolderName(current_) + (images_ ? ".img" : ""); }
 
 void FloppyBox::Save() const {
   const std::string path = host::Join(directory_, kStateFile);

@@ -58,6 +58,10 @@ class LinuxDos final : public Dos {
   // The floppy box behind A:, or null when A: is a mounted folder (or not mapped).
   FloppyBox* box() { return box_.get(); }
 
+  // After a key the program waited for: a FAT12 volume in A: is read again before its next use,
+  // since the floppy may have been swapped.
+  void MediumMayHaveChanged();
+
   // The host path that a DOS path names (for tests and messages); empty when it lies on no
   // mapped drive. Does not touch the disk beyond the case-insensitive lookup.
   std::string HostPath(std::string_view dosPath) const;
@@ -75,6 +79,8 @@ class LinuxDos final : public Dos {
   FaultHook faultHook;  // tests only
 
  private:
+  void OpenImageDrive(const std::string& hostPath, const int* floppy, const char* variable);
+
   std::unique_ptr<FloppyBox> box_;
   std::string setupError_;
 };
@@ -83,9 +89,16 @@ class LinuxDos final : public Dos {
 // drive; which one is kept in the box, so it stays there between runs.
 class FloppyBox {
  public:
-  explicit FloppyBox(std::string hostDirectory);
+  // `imagesWhenNew`: a box made now holds 1.44 MB FAT12 images diskNNN.img instead of folders.
+  // A box keeps the kind it was made with: one that holds images is a box of images.
+  explicit FloppyBox(std::string hostDirectory, bool imagesWhenNew = false);
   // Makes the box folder and disk001 when missing. False (with `error`) when it cannot.
   bool Open(std::string& error);
+  bool images() const { return images_; }
+  // The number of the floppy in the drive, where it is kept.
+  const int* floppy() const { return &current_; }
+  // The image in the drive (a box of images).
+  std::string CurrentImage() const;
   // F12: the next floppy (made empty when there is none); F11: the previous one.
   void InsertNext();
   void InsertPrevious();
@@ -101,7 +114,10 @@ class FloppyBox {
  private:
   std::string directory_;
   int current_ = 1;
+  bool images_ = false;
   void Save() const;
+  // Makes the floppy in the drive when it is missing: a folder, or a blank formatted image.
+  int MakeCurrent() const;
 };
 
 }  // namespace platform

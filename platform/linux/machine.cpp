@@ -98,7 +98,11 @@ struct Machine::Impl {
     Keystroke key;
     for (;;) {
       KeyPoll result = Pull(m, true, key);
-      if (result == KeyPoll::kKey) return key;
+      if (result == KeyPoll::kKey) {
+        // The program waited for this key: a floppy may have been swapped meanwhile.
+        HostDos(m).MediumMayHaveChanged();
+        return key;
+      }
       if (result == KeyPoll::kEnd) m.Exit(255);  // as on Ctrl-Break
     }
   }

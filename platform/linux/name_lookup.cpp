@@ -12,22 +12,6 @@
 namespace platform {
 namespace {
 
-// Lower-case accented letters of code page 437 that have a capital, with that capital.
-struct CasePair {
-  std::uint8_t lower;
-  std::uint8_t upper;
-};
-constexpr std::array<CasePair, 8> kAccentedPairs = {{
-    {0x87, 0x80},  // ç Ç
-    {0x81, 0x9A},  // ü Ü
-    {0x82, 0x90},  // é É
-    {0x84, 0x8E},  // ä Ä
-    {0x86, 0x8F},  // å Å
-    {0x91, 0x92},  // æ Æ
-    {0x94, 0x99},  // ö Ö
-    {0xA4, 0xA5},  // ñ Ñ
-}};
-
 std::string_view WithoutTrailingDots(std::string_view name) {
   std::size_t end = name.find_last_not_of('.');
   return end == std::string_view::npos ? name : name.substr(0, end + 1);
@@ -82,14 +66,6 @@ std::optional<std::string> FindInFolder(const std::string& folder, std::string_v
 }
 
 }  // namespace
-
-std::uint8_t FoldCp437(std::uint8_t byte) {
-  if (byte >= 'a' && byte <= 'z') return static_cast<std::uint8_t>(byte - 'a' + 'A');
-  for (const CasePair& pair : kAccentedPairs) {
-    if (byte == pair.lower) return pair.upper;
-  }
-  return byte;
-}
 
 bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/linux/cp437_case.h"
+
 namespace platform {
 
 // The aliases given out in one run, keyed by the host path of their entries. Numbers go to long
@@ -15,10 +17,7 @@ namespace platform {
 // file.
 using AliasMemory = std::map<std::string, std::string>;
 
-// The upper-case form of a cp437 byte: a-z, and the accented letters that code page 437 holds
-// in both cases (ç, ü, é, ä, å, æ, ö, ñ). Accented letters without a capital stay as they are,
-// so "é" and "e" remain different names.
-std::uint8_t FoldCp437(std::uint8_t byte);
+// Names equal up to case (FoldCp437, cp437_case.h).
 bool SameName(std::string_view a, std::string_view b);
 
 // The host spelling (UTF-8) of `name` (cp437) in the host folder: the exact spelling when it

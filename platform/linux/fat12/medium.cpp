@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "platform/linux/fat12_volume.h"
+#include "platform/linux/fat12/volume.h"
 
 namespace platform::fat12 {
 namespace {

@@ -1,8 +1,8 @@
 // 8.3 names as a FAT directory entry stores them.
 #include <cstring>
 
-#include "platform/linux/fat12_volume.h"
-#include "platform/linux/name_lookup.h"
+#include "platform/linux/fat12/volume.h"
+#include "platform/linux/cp437_case.h"
 
 namespace platform::fat12 {
 namespace {

@@ -1,7 +1,7 @@
 // A FAT12 volume: the boot sector's geometry, the FAT and the directory sectors in memory, the
 // file data read and written straight on the medium. The order of the writes is described in
 // fat12_volume.h.
-#include "platform/linux/fat12_volume.h"
+#include "platform/linux/fat12/volume.h"
 
 #include <algorithm>
 #include <cstring>
