@@ -146,5 +146,34 @@ TEST(ImagesOfOthers, FloppiesMadeByMkfsAndMformatAreReadByTheInstaller) {
   EXPECT_TRUE(ReadHostFile(sandbox.driveC + "/autre/big.bin") == source) << "the rebuilt file differs";
 }
 
+// DOSBox, started headless, mounts the first image as a DOS PC's floppy drive, lists it and
+// copies its files out through its own FAT code.
+TEST(ImagesInDosBox, DosBoxMountsOurImageListsAndCopiesIt) {
+  SKIP_UNLESS_FAT_TOOLS();
+  if (RunCommand({"sh", "-c", "command -v dosbox"}).status != 0) GTEST_SKIP() << "dosbox missing (scripts/setup-deps installs it)";
+  Sandbox sandbox;
+  const std::string source = PatternBytes(2000000, 8);
+  std::string failure;
+  ASSERT_TRUE(CutOntoImages(sandbox, source, 2, failure)) << failure;
+  const std::string out = sandbox.scratch + "/dosc";
+  fs::create_directories(out);
+  WriteHostFile(sandbox.scratch + "/dosbox.conf", "[sdl]\noutput=surface\n[cpu]\ncycles=max\n[autoexec]\n");
+  CommandResult run = RunCommand({"env", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "HOME=" + sandbox.scratch, "timeout", "120",
+                                  "dosbox", "-conf", sandbox.scratch + "/dosbox.conf", "-c", "mount c " + out, "-c",
+                                  "imgmount a " + Image(sandbox, 1) + " -t floppy", "-c", "dir a: > c:\\dir.txt", "-c",
+                                  "copy a:\\big.000 c:\\big.000", "-c", "copy a:\\install.tdx c:\\install.tdx", "-c", "exit"});
+  ASSERT_EQ(run.status, 0) << run.output;
+  const std::string listing = ReadHostFile(out + "/DIR.TXT");
+  const std::string slice = Mtools("mtype", Image(sandbox, 1), {"::BIG.000"}).output;
+  EXPECT_TRUE(Holds(listing, "INSTALL  TDX")) << listing;
+  EXPECT_TRUE(Holds(listing, "INSTALL  EXE")) << listing;
+  EXPECT_TRUE(Holds(listing, "BIG      000")) << listing;
+  EXPECT_TRUE(Holds(listing, "0 Bytes free")) << listing;  // filled to its last cluster
+  EXPECT_FALSE(slice.empty());
+  EXPECT_TRUE(ReadHostFile(out + "/BIG.000") == slice) << "DOSBox read another slice";
+  EXPECT_TRUE(ReadHostFile(out + "/INSTALL.TDX") == Mtools("mtype", Image(sandbox, 1), {"::INSTALL.TDX"}).output);
+  EXPECT_TRUE(source.compare(0, slice.size(), slice) == 0);
+}
+
 }  // namespace
 }  // namespace e2e
