@@ -19,10 +19,11 @@ order; each run starts from the same state (its outputs removed, dirty pages wri
 figures are medians with their spread. Every side is started under GNU time (package `time`),
 which gives the peak RSS; wait4() gives the CPU time.
 
-Usage: python3 bench/bench.py [--build DIR] [--work DIR] [--runs N] [--sizes 10M,100M,372000000]
+Usage: python3 bench/bench.py [--build DIR] [--work DIR[,DIR...]] [--runs N] [--sizes 10M,100M,372000000]
                               [--no-terminal]
-The work folder's path must be a destination the installer accepts: short names (8 characters,
-extension 3) of letters, digits, "." and "~" only.
+Several work folders (a disk and a tmpfs, say) are measured one after the other in the same run,
+the terminal comparison in the first one only. A work folder's path must be a destination the
+installer accepts: short names (8 characters, extension 3) of letters, digits, "." and "~" only.
 Needs python3, coreutils and GNU time; tmux for the terminal comparison. Figures only: nothing
 here fails on a target.
 """
@@ -561,7 +562,8 @@ def main():
     parser.add_argument("--build", default=os.environ.get("TRONSEK_BUILD_DIR", os.path.join(ROOT, "build")),
                         help="build folder holding tronsek and install.exe (built there when missing)")
     parser.add_argument("--work", default=os.path.join(os.environ.get("TMPDIR", "/tmp"), "tsbench"),
-                        help="work folder: the test files (made once and kept), floppy boxes, destination")
+                        help="work folders, comma-separated: the test files (made once and kept), floppy boxes, "
+                             "destination")
     parser.add_argument("--runs", type=int, default=5, help="measured runs of each side, after one warm-up")
     parser.add_argument("--sizes", default="10M,100M,372000000", help="file sizes, comma-separated (K, M, G)")
     parser.add_argument("--no-terminal", action="store_true", help="skip the comparison in tmux")
@@ -575,13 +577,33 @@ def main():
     if not os.access(GNU_TIME, os.X_OK):
         raise SystemExit(f"{GNU_TIME} is missing (Debian package time)")
     terminal = not args.no_terminal and shutil.which("tmux") is not None
-    work = os.path.abspath(args.work)
-    if not accepted_destination(os.path.join(work, "dest")):
-        raise SystemExit(f"{work}: the installer would refuse {dos_path(os.path.join(work, 'dest'))} as its "
-                         f"destination; pick a work folder of short names of letters, digits, '.' and '~'")
-    os.makedirs(work, exist_ok=True)
-    bench = Bench(build, work, args.runs)
     sizes = [parse_size(s) for s in args.sizes.split(",")]
+    works = [os.path.abspath(w) for w in args.work.split(",")]
+    for work in works:
+        if not accepted_destination(os.path.join(work, "dest")):
+            raise SystemExit(f"{work}: the installer would refuse {dos_path(os.path.join(work, 'dest'))} as its "
+                             f"destination; pick a work folder of short names of letters, digits, '.' and '~'")
+    print(f"tronsek bench: {args.runs} measured runs of each side after one warm-up; wall seconds as "
+          f"median (min-max ±half the spread)")
+    ours = []
+    for index, work in enumerate(works):
+        # The terminal costs the same CPU on every file system: it is measured in the first folder.
+        ours += bench_folder(build, work, args.runs, sizes, terminal and index == 0)
+    print(f"\nPeak RSS of tronsek and install.exe over every run, size and folder: {mib(min(ours))} to "
+          f"{mib(max(ours))} (target: the same for every size, under 8 MiB)")
+
+
+# What each comparison should show, by the kind of file system the work folder is on. On tmpfs
+# the page cache is the file system, and the kernel's own copy (cat) has nothing to wait for.
+TARGETS = {"tmpfs": {"split": None, "install": 1.20}}
+DISK_TARGETS = {"split": 0.40, "install": 0.95}
+TERMINAL_CPU_TARGET = 1.10
+
+
+def bench_folder(build, work, runs, sizes, terminal):
+    """Every comparison in one work folder; prints its tables and returns our peak RSS figures."""
+    os.makedirs(work, exist_ok=True)
+    bench = Bench(build, work, runs)
     plans = [Plan(size, bench.installer_size) for size in sizes]
     for plan in plans:
         if plan.floppies != plan.estimate or plan.floppies > 256:
@@ -589,9 +611,8 @@ def main():
                              f"that fills at most 256 floppies as the splitter estimates")
 
     fs = subprocess.run(["stat", "-f", "-c", "%T", work], capture_output=True, text=True).stdout.strip()
-    print(f"tronsek bench: {args.runs} measured runs of each side after one warm-up; wall seconds as "
-          f"median (min-max ±half the spread)")
-    print(f"  programs in {build} (install.exe {bench.installer_size} bytes); work folder {work} ({fs}); "
+    targets = TARGETS.get(fs, DISK_TARGETS)
+    print(f"\n== work folder {work} ({fs}); programs in {build} (install.exe {bench.installer_size} bytes); "
           f"{os.cpu_count()} CPUs")
     split_rows, install_rows, terminal_rows = [], [], []
     latency = None
@@ -611,7 +632,7 @@ def main():
             results = bench.measure(sides, size, plan)
             starts = plan.floppies + 6
             split_rows.append((label, results["tronsek"], [
-                ("head/split + cp + rm", results["coreutils"], "target"),
+                ("head/split + cp + rm", results["coreutils"], "target" if targets["split"] else "context"),
                 (f"  its {starts} process starts", results["starts"], "part"),
                 (f"head/split + dd bs={DD_BLOCK} + rm", results["dd"], "context"),
                 (f"  its {starts} process starts", results["dd starts"], "part")]))
@@ -622,7 +643,7 @@ def main():
                                      ("install.exe", bench.run_installer_headless),
                                      ("dd starts", bench.run_installer_dd_starts)], size, plan)
             install_rows.append((label, results["install.exe"], [
-                ("cat", results["cat"], "target"),
+                ("cat", results["cat"], "target" if targets["install"] else "context"),
                 (f"dd bs={DD_BLOCK} oflag=append a slice", results["dd"], "context"),
                 (f"  its {plan.floppies} process starts", results["dd starts"], "part")]))
             remove(bench.reference_box(size))
@@ -631,26 +652,27 @@ def main():
         if bench.tmux:
             bench.tmux.close()
 
-    print_table("Splitter headless on a floppy box", "tronsek", 1.05, split_rows)
-    print_table("Installer headless from the first floppy", "install.exe", 1.05, install_rows)
+    print_table("Splitter headless on a floppy box", "tronsek", targets["split"], split_rows)
+    print_table("Installer headless from the first floppy", "install.exe", targets["install"], install_rows)
     print("  cp and cat copy between regular files with copy_file_range, in the kernel: one copy of each byte;\n"
           f"  dd, like our programs, reads and writes each block through one buffer of {DD_BLOCK} bytes")
     if terminal:
-        print_table("Splitter in tmux 80x26, against the same run headless", "in tmux", 1.15,
-                    [(label, shown, [("headless", headless, "target")]) for label, _, headless, shown in terminal_rows])
+        print_table("Splitter in tmux 80x26, against the same run headless", "in tmux", None,
+                    [(label, shown, [("headless", headless, "context")]) for label, _, headless, shown in terminal_rows])
         print(f"  the terminal runs include the driver's time to see each prompt and answer it: measured in each "
               f"run, plus {latency * 1000:.2f} ms a prompt for the way to the driver and back (on a stand-in "
               f"program); CPU time is the program's alone:")
         for label, prompts, headless, shown in terminal_rows:
             without = statistics.median(r["wall"] - r["waited"] - prompts * latency for r in shown)
             share = median_of(shown) - without
+            cpu = median_of(shown, 'cpu') / median_of(headless, 'cpu')
+            verdict = "ok" if cpu <= TERMINAL_CPU_TARGET else "over"
             print(f"  {label:>8}: {prompts} prompts, the driver's share {share:.3f} s; wall without it {without:.3f} s "
                   f"({without / median_of(headless):.2f}x); CPU {median_of(shown, 'cpu'):.3f} s against "
-                  f"{median_of(headless, 'cpu'):.3f} s headless ({median_of(shown, 'cpu') / median_of(headless, 'cpu'):.2f}x)")
+                  f"{median_of(headless, 'cpu'):.3f} s headless ({cpu:.2f}x ≤{TERMINAL_CPU_TARGET:.2f} {verdict})")
     ours = [r["rss"] for rows in (split_rows, install_rows) for row in rows for r in row[1]]
     ours += [r["rss"] for row in terminal_rows for r in row[3]]
-    print(f"\nPeak RSS of tronsek and install.exe over every run and size: {mib(min(ours))} to {mib(max(ours))} "
-          f"(target: the same for every size, under 8 MiB)")
+    return ours
 
 
 if __name__ == "__main__":
