@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -532,6 +533,57 @@ TEST_F(SplitterTest, StopsBeforeAThousandthFloppy) {
   EXPECT_EQ(result.rows[0], "Erreur lors de la découpe du fichier :");
   EXPECT_EQ(result.rows[1], "└> Plus de 999 disquettes nécessaires.");
   EXPECT_EQ(FilesIn(Floppy(1)), std::vector<std::string>{});
+}
+
+}  // namespace
+
+namespace {
+
+// Stops at random blocks of a floppy's copy (O at the quit prompt): when the stopped copy is
+// deleted, every slice finished before it lies whole on its floppy, on the disk and not in some
+// buffer of the program.
+TEST_F(SplitterTest, AStopAtARandomBlockFindsEveryFinishedSliceWholeOnItsFloppy) {
+  const std::string source = Pattern(3500000, 5);
+  // Floppy 1 also holds the script and the installer, one and two clusters.
+  const std::vector<std::size_t> slices = {kCapacity - 512 - 1024, kCapacity, 3500000 - 2 * kCapacity + 1536};
+  std::mt19937 random(1223);
+  for (int trial = 0; trial < 10; ++trial) {
+    const int floppy = 1 + static_cast<int>(random() % 3);
+    const std::size_t block = random() % ((slices[floppy - 1] + 65534) / 65535);
+    SCOPED_TRACE("floppy " + std::to_string(floppy) + ", block " + std::to_string(block));
+    fs::remove_all(drives.floppies);
+    drives.WriteFile("c/data/ARCHIVE.ZIP", source);
+    auto sliceName = [](int n) { return "ARCHIVE.00" + std::to_string(n - 1); };
+    const std::string slice = Floppy(floppy) + "/" + sliceName(floppy);
+    std::vector<std::string> answers = {"Jeu\r", " ", " "};
+    for (int n = 2; n <= floppy; ++n) answers.push_back(std::string(1, kF12) + " ");
+    answers.push_back("o");
+    auto options = Options("");
+    std::size_t writes = 0;
+    options.frontend = std::make_unique<testkeys::InterruptingFrontend>(Answers(answers),
+                                                                        [&] { return writes > block; }, 'x');
+    bool checked = false;
+    auto result = Run("C:\\DATA\\ARCHIVE.ZIP", std::move(options), [&](platform::Machine& pc) {
+      platform::HostDos(pc).faultHook = [&](DosOp op, const std::string& host) {
+        if (op == DosOp::kWrite && host == slice) ++writes;
+        if (op == DosOp::kDelete && host == slice) {
+          checked = true;
+          std::size_t at = 0;
+          for (int n = 1; n < floppy; ++n) {
+            const std::string finished = drives.ReadFile(FloppyRelative(n, sliceName(n)));
+            EXPECT_EQ(finished.size(), slices[n - 1]) << n;
+            EXPECT_TRUE(finished == source.substr(at, slices[n - 1])) << n;
+            at += slices[n - 1];
+          }
+        }
+        return FaultResult{};
+      };
+    });
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(checked) << result.Text();
+    EXPECT_TRUE(result.Shows("Efface le fichier : supprimé"));
+    EXPECT_FALSE(fs::exists(slice));
+  }
 }
 
 }  // namespace
