@@ -5,6 +5,7 @@
 #include "platform/dos/dos_host.h"
 #include "platform/crc32c.h"
 #include "platform/dos/real_mode.h"
+#include "platform/line_input.h"
 #include "platform/teletype.h"
 
 namespace platform {
@@ -176,40 +177,7 @@ void Machine::WaitRetrace() {
 
 ShortString Machine::ReadLine(std::uint8_t maxChars) {
   Present(true);
-  ShortString line;
-  auto eraseLast = [this, &line] {
-    line.SetLength(line.length() - 1);
-    // Back one cell, across a row boundary too, and blank it keeping its attribute.
-    if (video.cursorRow >= Video::kRows) {
-      video.cursorRow = Video::kRows - 1;
-      video.cursorColumn = Video::kColumns;
-    }
-    if (video.cursorColumn > 0) {
-      --video.cursorColumn;
-    } else if (video.cursorRow > 0) {
-      --video.cursorRow;
-      video.cursorColumn = Video::kColumns - 1;
-    }
-    video.memory[video.cursorRow * 160u + video.cursorColumn * 2u] = ' ';
-    teletype::SyncCursor(video);
-  };
-  for (;;) {
-    Keystroke key = Impl::WaitKey(*this);
-    std::uint8_t c = key.character;
-    if (c == 0x0D) break;
-    if (c == kCtrlC) Exit(255);
-    if (c == 0x08) {
-      if (!line.empty()) eraseLast();
-    } else if (c == kEscape) {
-      while (!line.empty()) eraseLast();
-    } else if (c >= 0x20 && line.length() < maxChars) {
-      line.Append(c);
-      teletype::Put(video, c);
-    }
-    Present(true);
-  }
-  WriteStandardOutput("\r\n");
-  return line;
+  return EditDosLine(*this, maxChars, &Impl::WaitKey);
 }
 
 std::uint32_t Machine::FreeMemory() const {

@@ -11,6 +11,7 @@
 #include "platform/linux/frontend.h"
 #include "platform/linux/headless.h"
 #include "platform/linux/screen_text.h"
+#include "platform/line_input.h"
 #include "platform/teletype.h"
 
 namespace platform {
@@ -170,47 +171,7 @@ ShortString Machine::ReadLine(std::uint8_t maxChars) {
   impl_->dos->PushWrites();
   Present(true);
   Impl::Trace(*this);
-  ShortString line;
-  auto eraseLast = [this, &line] {
-    // A control byte was echoed as two cells (^I).
-    int cells = line[line.length() - 1] < 0x20 ? 2 : 1;
-    line.SetLength(line.length() - 1);
-    while (cells-- > 0) {
-      // Back one cell, across a row boundary too, and blank it keeping its attribute.
-      if (video.cursorRow >= Video::kRows) { video.cursorRow = Video::kRows - 1; video.cursorColumn = Video::kColumns; }
-      if (video.cursorColumn > 0) {
-        --video.cursorColumn;
-      } else if (video.cursorRow > 0) {
-        --video.cursorRow;
-        video.cursorColumn = Video::kColumns - 1;
-      }
-      video.memory[video.cursorRow * 160u + video.cursorColumn * 2u] = ' ';
-    }
-    teletype::SyncCursor(video);
-  };
-  for (;;) {
-    Keystroke key = Impl::WaitKey(*this);
-    std::uint8_t c = key.character;
-    if (c == 0x0D) break;
-    if (c == 0x03) Exit(255);  // DOS ends the program on Ctrl-C during line input
-    if (c == 0x08) {
-      if (!line.empty()) eraseLast();
-    } else if (c == 0x1B) {
-      while (!line.empty()) eraseLast();  // Escape drops what was typed
-    } else if (c != 0 && line.length() < maxChars) {
-      // Kept as DOS keeps them, control bytes too (Tab): the program's own checks judge them.
-      // A control byte is echoed as ^ and its letter.
-      line.Append(c);
-      if (c < 0x20) teletype::Put(video, '^');
-      teletype::Put(video, c < 0x20 ? static_cast<std::uint8_t>(c + 0x40) : c);
-    }
-    // Other keys (extended keys, a full line) are ignored.
-    // Drawn at once: a throttled draw could leave the last keys typed unseen while the next
-    // wait blocks.
-    Present(true);
-  }
-  WriteStandardOutput("\r\n");
-  return line;
+  return EditDosLine(*this, maxChars, &Impl::WaitKey);
 }
 
 std::uint32_t Machine::FreeMemory() const { return impl_->options.freeMemory; }
