@@ -1,0 +1,127 @@
+// Real faults of FAT12 images in drive A:: an image on a read-only mount, an image taken away
+// in the middle of a slice copy, sparse images on a small tmpfs that fills up. The programs
+// prompt and report as on any floppy, nothing is lost, and every image stays clean for fsck.fat.
+// Mounting needs root.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "e2e/scripted_run.h"
+
+namespace e2e {
+namespace {
+namespace fs = std::filesystem;
+
+constexpr char kNoMount[] = "mounting is not permitted here (these faults need root)";
+constexpr char kWriteRetry[] = "Erreur d'écriture. Enfoncez une touche pour réessayer ou echape pour quitter.";
+
+std::string Fsck() { return ::access("/usr/sbin/fsck.fat", X_OK) == 0 ? "/usr/sbin/fsck.fat" : "fsck.fat"; }
+
+std::string Slice(const std::string& image, const std::string& name) {
+  return RunCommand({"env", "MTOOLSRC=/dev/null", "MTOOLS_SKIP_CHECK=1", "mtype", "-i", image, "::" + name}).output;
+}
+
+void ExpectClean(const std::string& image) {
+  CommandResult check = RunCommand({Fsck(), "-n", image});
+  EXPECT_EQ(check.status, 0) << image << ":\n" << check.output;
+}
+
+std::vector<std::string> ImageBox() { return {"TRONSEK_FLOPPIES_FORMAT=img"}; }
+
+TEST(ImageFaults, ReadOnlyImagesInstallAndRefuseTheSplitterUntouched) {
+  Sandbox sandbox;
+  const std::string source = PatternBytes(2000000, 12);
+  WriteHostFile(sandbox.data + "/big.bin", source);
+  std::string failure;
+  {
+    ProgramRun run(TRONSEK_BIN, {sandbox.data + "/big.bin"}, sandbox.tools, sandbox.Environment(ImageBox()), sandbox.scratch);
+    std::vector<Step> steps = SplitterToFirstFloppy();
+    steps.push_back({"Veuillez insérer la disquette n°2", std::string(kF12) + "\r"});
+    ASSERT_TRUE(Drive(run, steps, failure)) << failure;
+    ASSERT_EQ(run.Wait(), 0) << run.Output();
+  }
+  fs::remove(sandbox.box + "/in-drive");
+  const std::string ro = sandbox.At("ro");
+  fs::create_directories(ro);
+  if (!sandbox.BindReadOnly(sandbox.box, ro)) GTEST_SKIP() << kNoMount;
+  const std::string first = ReadHostFile(sandbox.box + "/disk001.img"), second = ReadHostFile(sandbox.box + "/disk002.img");
+
+  {  // The installer reads the read-only images, a write-protected floppy each.
+    std::vector<std::string> environment = sandbox.Environment({"TRONSEK_CWD=A:\\"});
+    for (std::string& variable : environment) {
+      if (variable.rfind("TRONSEK_FLOPPIES=", 0) == 0) variable = "TRONSEK_FLOPPIES=" + ro;
+    }
+    ProgramRun run(sandbox.installer, {}, sandbox.scratch, environment, sandbox.scratch);
+    ASSERT_TRUE(Drive(run, {{"Entrez le répertoire destination", "C:\\dest\r"}, {"Insérez le disquette numéro 2", std::string(kF12) + "\r"},
+                            {"--- Enfoncez une touche pour quitter ---", "\r"}},
+                      failure))
+        << failure;
+    EXPECT_EQ(run.Wait(), 0) << run.Output();
+    EXPECT_TRUE(ReadHostFile(sandbox.driveC + "/dest/big.bin") == source) << "the rebuilt file differs";
+  }
+  {  // The splitter onto a read-only image: its first write is refused, nothing is changed.
+    ProgramRun run(TRONSEK_BIN, {sandbox.data + "/big.bin"}, sandbox.tools, sandbox.Environment({"TRONSEK_DRIVE_A=" + ro + "/disk002.img"}),
+                   sandbox.scratch);
+    ASSERT_TRUE(Drive(run, SplitterToFirstFloppy(), failure)) << failure;
+    EXPECT_EQ(run.Wait(), 5) << run.Output();
+    EXPECT_TRUE(Holds(run.Output(), "└> Accès refusé (protection contre écriture, par exemple).")) << run.Output();
+  }
+  EXPECT_TRUE(ReadHostFile(sandbox.box + "/disk001.img") == first);
+  EXPECT_TRUE(ReadHostFile(sandbox.box + "/disk002.img") == second);
+  ExpectClean(sandbox.box + "/disk001.img");
+  ExpectClean(sandbox.box + "/disk002.img");
+}
+
+TEST(ImageFaults, AnImageTakenAwayDuringACopyIsNotReadyAndPutBackGivesAWholeSlice) {
+  Sandbox sandbox;
+  const std::string source = PatternBytes(2000000, 13);
+  WriteHostFile(sandbox.data + "/big.bin", source);
+  ProgramRun run(TRONSEK_BIN, {sandbox.data + "/big.bin"}, sandbox.tools, sandbox.Environment(ImageBox()), sandbox.scratch);
+  std::vector<Step> steps = SplitterToFirstFloppy();
+  // F12, Enter and a key in one go: the copy's poll takes the last one after a block.
+  steps.push_back({"Veuillez insérer la disquette n°2", std::string(kF12) + "\rx"});
+  steps.push_back({"Voulez-vous vraiment quitter ? Pressez sur 'O' pour confirmation.", ""});
+  std::string failure;
+  ASSERT_TRUE(Drive(run, steps, failure)) << failure;
+  const std::string image = sandbox.box + "/disk002.img", away = sandbox.scratch + "/disk002.img";
+  fs::rename(image, away);
+  ASSERT_TRUE(Drive(run, {{"", "n"}, {kWriteRetry, ""}}, failure)) << "writing onto an image taken away went on:\n" << failure;
+  EXPECT_TRUE(Holds(run.LastScreen(), "non prête") || Holds(run.LastScreen(), "Erreur d'écriture")) << run.LastScreen();
+  fs::rename(away, image);
+  run.Type("\r");
+  EXPECT_EQ(run.Wait(), 0) << run.Output();
+  EXPECT_TRUE(Holds(run.Output(), "Crée le fichier 'big.001' : terminé")) << run.Output();
+  const std::string first = sandbox.box + "/disk001.img";
+  EXPECT_TRUE(Slice(first, "BIG.000") + Slice(image, "BIG.001") == source) << "the slices do not make the file";
+  ExpectClean(first);
+  ExpectClean(image);
+}
+
+TEST(ImageFaults, SparseImagesOnAFullTmpfsFailTheWriteAndGoOnOnceThereIsRoom) {
+  Sandbox sandbox;
+  const std::string box = sandbox.At("small");
+  fs::create_directories(box);
+  if (!sandbox.Mount({"-t", "tmpfs", "-o", "size=1200k"}, "tmpfs", box)) GTEST_SKIP() << kNoMount;
+  const std::string source = PatternBytes(2000000, 14);
+  WriteHostFile(sandbox.data + "/big.bin", source);
+  std::vector<std::string> environment = sandbox.Environment(ImageBox());
+  for (std::string& variable : environment) {
+    if (variable.rfind("TRONSEK_FLOPPIES=", 0) == 0) variable = "TRONSEK_FLOPPIES=" + box;
+  }
+  ProgramRun run(TRONSEK_BIN, {sandbox.data + "/big.bin"}, sandbox.tools, environment, sandbox.scratch);
+  std::vector<Step> steps = SplitterToFirstFloppy();
+  steps.push_back({kWriteRetry, ""});  // the host disk under the image is full before the floppy is
+  std::string failure;
+  ASSERT_TRUE(Drive(run, steps, failure)) << failure;
+  ASSERT_EQ(RunCommand({"mount", "-o", "remount,size=4m", box}).status, 0);
+  ASSERT_TRUE(Drive(run, {{"", "\r"}, {"Veuillez insérer la disquette n°2", std::string(kF12) + "\r"}}, failure)) << failure;
+  EXPECT_EQ(run.Wait(), 0) << run.Output();
+  EXPECT_TRUE(Slice(box + "/disk001.img", "BIG.000") + Slice(box + "/disk002.img", "BIG.001") == source)
+      << "the slices do not make the file";
+  ExpectClean(box + "/disk001.img");
+  ExpectClean(box + "/disk002.img");
+}
+
+}  // namespace
+}  // namespace e2e
