@@ -81,7 +81,6 @@ int CreateImage(const std::string& hostPath, const Geometry& geometry) {
   std::unique_ptr<Medium> medium;
   if (e == 0) e = OpenMedium(hostPath, medium);
   if (e == 0) e = Format(*medium, geometry, NewSerial());
-  if (e == 0) e = medium->Sync();
   if (e != 0) ::unlink(hostPath.c_str());
   return e;
 }
