@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(total == sums.fileSize);
   FUZZ_CHECK(sums.SerializedSize() == size);
   std::vector<std::uint8_t> again(files::SliceSums::kMaxSize);
-  again.resize(sums.Serialize(again.data()));
+  again.resize(files::SerializeSliceSums(sums, again.data()));
   FUZZ_CHECK(again.size() == bytes.size());
   // The bytes after a short file name are the one thing a writer sets to 00 and a reader
   // ignores; with them as the input had them, every other byte is the same.

@@ -47,6 +47,14 @@ void Installer::FinishInstallation() {
   console.WriteColored(dirText, 0x3E);
   console.WriteColored(tail2, 0x3F);
 
+  // What the sums of the last floppy said; nothing for a set that has none.
+  if (check.outcome != Check::Outcome::kNoSums) {
+    const bool checked = check.outcome == Check::Outcome::kChecked;
+    const ShortString verdict = checked ? "Le fichier a été contrôlé : il est identique à l'original."_k
+                                        : "Le contrôle n'a pas pu être fait : fichier de contrôle incorrect."_k;
+    console.WriteAtColored(CentredColumn(verdict.length()), 8, verdict, checked ? 0x0A : 0x0C);
+  }
+
   const ShortString invitation = "--- Enfoncez une touche pour quitter ---"_k;
   console.WriteAtColored(CentredColumn(invitation.length()), 10, invitation, 0x09);
   console.ReadKey();

@@ -56,6 +56,7 @@ void Run(platform::Machine& pc) {
   installer.StartInstallation();
   installer.PrepareJoin();
   installer.JoinSlices();
+  installer.CheckRebuiltFile();
   installer.FinishInstallation();
 }
 

@@ -6,6 +6,7 @@
 #include "common/console/console.h"
 #include "common/files/files.h"
 #include "common/files/install_script.h"
+#include "common/files/slice_sums.h"
 #include "platform/short_string.h"
 #include "common/transfer/copy_with_progress.h"
 #include "installer/install_backup.h"
@@ -56,6 +57,25 @@ struct Installer {
     std::uint8_t sliceRow = 0, messageRow = 0;
   } joinScreen;
 
+  // The check of the rebuilt file against the sums file of the last floppy.
+  struct Check {
+    // What is known of a slice's bytes in the destination file: where they start and their
+    // CRC-32C. start -1: nothing known (not joined whole in this run, not read back).
+    struct Seen {
+      std::int32_t start = -1;
+      std::uint32_t crc = 0;
+    };
+    Seen seen[files::SliceSums::kMaxSlices];
+    bool tracked = false;          // a set of at most 999 floppies: one entry a floppy
+    std::uint32_t sliceCrc = 0;    // of the blocks of the slice being joined
+    std::int32_t sliceStart = -1;  // where that slice starts in the destination; -1: joined from inside it
+    enum class Outcome : std::uint8_t { kNoSums, kChecked, kImpossible } outcome = Outcome::kNoSums;
+    files::SliceSums sums;
+    // A damaged floppy being asked for again, and where its slice starts in the destination.
+    bool rereading = false;
+    std::int32_t damagedStart = 0;
+  } check;
+
   // Where a stopped join leaves the destination file, for the resume dialog.
   struct StopAt {
     bool sliceOpen = false;  // stopped inside the slice of join.diskIndex, at `point`
@@ -81,6 +101,10 @@ struct Installer {
   void PrepareJoin();
   void PrepareTargetFile();
   void JoinSlices();
+  // After the last slice, when the last floppy holds a sums file: every slice of the destination
+  // file against it, a damaged floppy asked for again until its slice matches (Escape stops
+  // there, to go on later from that floppy).
+  void CheckRebuiltFile();
   [[noreturn]] void FinishInstallation();
 
  private:
@@ -93,6 +117,14 @@ struct Installer {
   void AskForFloppyHolding(std::int32_t number, const ShortString& file);
   void FetchInstallerFile();
   void WriteBackupRecord(const StopAt& stop);
+  void SaveForLater(const StopAt& stop);
+  void MoveSlice();
+  bool LoadSums(const ShortString& name);
+  std::int32_t FirstDamagedSlice();
+  bool ReadBack(std::int32_t start, std::int32_t size, std::uint32_t& crc);
+  void ReadFloppyAgain(std::uint16_t slice, std::int32_t start);
+  [[noreturn]] void StopAtDamagedFloppy();
+  void NameDamagedFloppy();
 };
 
 // The whole run of the installer on one machine; ends through Machine::Exit.

@@ -11,13 +11,32 @@ namespace {
 // Escape at a retry prompt or O at the quit confirmation: the resume dialog, then the banner.
 void Stopped(void* context, const transfer::Stop& stop) {
   auto& self = *static_cast<Installer*>(context);
-  self.OfferResumeLater(Installer::StopAt{true, stop.point});
+  transfer::StopPoint point = stop.point;
+  // A floppy read again goes over a part of the file that the later slices follow: the record
+  // must name the point in it, not the end of the file.
+  if (self.check.rereading && point.targetLength < 0) point.targetLength = self.check.damagedStart + point.sourceOffset;
+  self.OfferResumeLater(Installer::StopAt{true, point});
   self.InstallerExitBanner();
+}
+
+// Each block's bytes go into the slice's CRC as they reach the destination file.
+void Summed(void* context, const transfer::MovedBlock& block) {
+  auto& self = *static_cast<Installer*>(context);
+  self.check.sliceCrc = self.pc.CopyBufferCrc32c(self.check.sliceCrc, block.buffer, block.count);
 }
 
 }  // namespace
 
 void Installer::JoinSlices() {
+  do {
+    OpenSlice();
+    MoveSlice();
+  } while (join.diskIndex < script.diskCount);
+}
+
+// The open slice, from where the join stands in it to its end, onto the end of what the
+// destination file holds; then the next floppy.
+void Installer::MoveSlice() {
   transfer::Policy policy;
   policy.prompts = transfer::PromptStyle::kInstaller;
   policy.keyAfterGoodRetry = true;
@@ -25,34 +44,35 @@ void Installer::JoinSlices() {
   policy.estimate = transfer::EstimateStyle::kShort;
   policy.context = this;
   policy.stop = Stopped;
-  do {
-    OpenSlice();
+  policy.blockMoved = Summed;
 
-    console.WriteAt(0, static_cast<std::int8_t>(joinScreen.sliceRow), "Ajoute le fichier '"_k);
-    console.WriteColored(files::NamePart(join.sliceName), 0x0A);
-    console.WriteText("' : "_k);
-    joinScreen.slice.Begin(console, "???"_k, true);
+  console.WriteAt(0, static_cast<std::int8_t>(joinScreen.sliceRow), "Ajoute le fichier '"_k);
+  console.WriteColored(files::NamePart(join.sliceName), 0x0A);
+  console.WriteText("' : "_k);
+  joinScreen.slice.Begin(console, "???"_k, true);
 
-    // The target held fileSize - remainingBytes bytes when the join began (0, or the resumed
-    // length) and has grown by every block since: its position without asking the file.
-    const std::int32_t joined = script.fileSize - join.remainingBytes;
-    const std::int32_t length = join.sliceSize - join.sliceOffset;
-    transfer::Run run{sliceFile, targetFile};
-    run.sourceStart = join.sliceOffset;
-    run.targetStart = joined;
-    run.length = length > 0 ? length : 0;
-    run.buffer = copyBuffer;
-    run.messageRow = joinScreen.messageRow;
-    run.lines[0] = transfer::LineOfRun{&joinScreen.total, joined, script.fileSize};
-    run.lines[1] = transfer::LineOfRun{&joinScreen.slice, join.sliceOffset, join.sliceSize};
-    transfer::MoveBlocks(files, policy, run);
-    join.sliceOffset += run.length;
-    join.remainingBytes -= run.length;
+  // The target held fileSize - remainingBytes bytes when the join began (0, or the resumed
+  // length) and has grown by every block since: its position without asking the file.
+  const std::int32_t joined = script.fileSize - join.remainingBytes;
+  const std::int32_t length = join.sliceSize - join.sliceOffset;
+  check.sliceCrc = 0;
+  check.sliceStart = join.sliceOffset == 0 ? joined : -1;
+  transfer::Run run{sliceFile, targetFile};
+  run.sourceStart = join.sliceOffset;
+  run.targetStart = joined;
+  run.length = length > 0 ? length : 0;
+  run.buffer = copyBuffer;
+  run.messageRow = joinScreen.messageRow;
+  run.lines[0] = transfer::LineOfRun{&joinScreen.total, joined, script.fileSize};
+  run.lines[1] = transfer::LineOfRun{&joinScreen.slice, join.sliceOffset, join.sliceSize};
+  transfer::MoveBlocks(files, policy, run);
+  join.sliceOffset += run.length;
+  join.remainingBytes -= run.length;
 
-    files.Close(sliceFile);
-    ++join.diskIndex;
-    joinScreen.slice.EndAtEstimate(join.sliceOffset, join.sliceSize);
-  } while (join.diskIndex < script.diskCount);
+  files.Close(sliceFile);
+  if (check.tracked && check.sliceStart >= 0) check.seen[join.diskIndex] = Check::Seen{check.sliceStart, check.sliceCrc};
+  ++join.diskIndex;
+  joinScreen.slice.EndAtEstimate(join.sliceOffset, join.sliceSize);
 }
 
 // The slice of join.diskIndex, open and standing where the join goes on in it.
@@ -95,6 +115,7 @@ void Installer::AskForFloppyHolding(std::int32_t number, const ShortString& file
   bool found = false;
   do {
     if (console::UpperKey(console.ReadKey()) == console::key::kEscape) {
+      if (check.rereading) StopAtDamagedFloppy();
       if (join.diskIndex == 0) {
         console.ClearScreen();
       } else {

@@ -18,19 +18,7 @@ void Installer::OfferResumeLater(const StopAt& stop) {
   if (later) {
     // Asked again after Escape at the prompt for the installer's floppy: the record is complete
     // and the destination file closed, so there is nothing left to save.
-    if (resume.recordWritten) return;
-    WriteBackupRecord(stop);
-
-    if (!files.FileExists("install.exe"_k)) FetchInstallerFile();
-    console.WriteLine(ShortString());
-
-    console.FillCharsColored(240, ' ', 0x3F);
-    console.SetCursorRow(static_cast<std::uint8_t>(console.cursorRow() - 3));
-    console.WriteLineColored("Pour reprendre l'installation, entrez dans le répertoire :"_k, 0x3F);
-    console.WriteColored(destDir, 0x1E);
-    console.FillCharsColored(static_cast<std::uint8_t>(80 - console.cursorColumn()), ' ', 0x1E);
-    console.WriteLineColored("Et lancez 'install.exe'."_k, 0x3F);
-    console.WriteLine(ShortString());
+    if (!resume.recordWritten) SaveForLater(stop);
     return;
   }
 
@@ -46,6 +34,22 @@ void Installer::OfferResumeLater(const StopAt& stop) {
     EraseNamed("crash.crh"_k);
     console.WriteLineColored("supprimée"_k, 0x0A);
   }
+  console.WriteLine(ShortString());
+}
+
+// The record, a copy of the installer beside it, and how to go on.
+void Installer::SaveForLater(const StopAt& stop) {
+  WriteBackupRecord(stop);
+
+  if (!files.FileExists("install.exe"_k)) FetchInstallerFile();
+  console.WriteLine(ShortString());
+
+  console.FillCharsColored(240, ' ', 0x3F);
+  console.SetCursorRow(static_cast<std::uint8_t>(console.cursorRow() - 3));
+  console.WriteLineColored("Pour reprendre l'installation, entrez dans le répertoire :"_k, 0x3F);
+  console.WriteColored(destDir, 0x1E);
+  console.FillCharsColored(static_cast<std::uint8_t>(80 - console.cursorColumn()), ' ', 0x1E);
+  console.WriteLineColored("Et lancez 'install.exe'."_k, 0x3F);
   console.WriteLine(ShortString());
 }
 

@@ -1,24 +1,24 @@
 // CRC-32C in plain code: the table, the byte loop, and the arithmetic that joins two sums. It
 // needs nothing of the host, so every host builds it as it is.
-#include <array>
-
 #include "platform/crc32c.h"
 
 namespace platform {
 
 namespace {
 
-constexpr std::array<std::uint32_t, 256> MakeTable() {
-  std::array<std::uint32_t, 256> table{};
-  for (std::uint32_t byte = 0; byte < 256; ++byte) {
-    std::uint32_t crc = byte;
-    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ ((crc & 1) != 0 ? kCrc32cPolynomial : 0);
-    table[byte] = crc;
+// The CRC of each byte value, made at the first use: 1 KiB the programs' files need not carry.
+// The same on every run, so it is no state of the programs.
+const std::uint32_t* Table() {
+  static std::uint32_t table[256];
+  if (table[128] == 0) {  // never 0 once made (it is the polynomial itself)
+    for (std::uint32_t byte = 0; byte < 256; ++byte) {
+      std::uint32_t crc = byte;
+      for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ ((crc & 1) != 0 ? kCrc32cPolynomial : 0);
+      table[byte] = crc;
+    }
   }
   return table;
 }
-
-constexpr std::array<std::uint32_t, 256> kTable = MakeTable();
 
 // a * b modulo the polynomial, both in the reflected form (bit 31 is x^0).
 std::uint32_t MultiplyModulo(std::uint32_t a, std::uint32_t b) {
@@ -34,8 +34,9 @@ std::uint32_t MultiplyModulo(std::uint32_t a, std::uint32_t b) {
 
 std::uint32_t Crc32cPlain(std::uint32_t crc, const void* data, std::size_t count) {
   const auto* bytes = static_cast<const std::uint8_t*>(data);
+  const std::uint32_t* table = Table();
   crc = ~crc;
-  for (std::size_t i = 0; i < count; ++i) crc = kTable[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
+  for (std::size_t i = 0; i < count; ++i) crc = table[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
   return ~crc;
 }
 

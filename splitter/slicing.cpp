@@ -43,6 +43,7 @@ void Splitter::RunSlicing() {
   ConfirmRun();
   FillFloppies();
   CheckSourceUnchanged();
+  WriteSums();
   files.Close(sourceFile);
   FinishScript();
   SplitterExitBanner(false);
@@ -139,12 +140,19 @@ void Splitter::FillFloppies() {
     // On the hard disk a failure is not retried: it is an immediate stop.
     transfer::Policy cut;
     cut.failures = transfer::Failures::kImmediateStop;
+    cut.context = this;
+    cut.blockMoved = [](void* context, const transfer::MovedBlock& block) {
+      auto& self = *static_cast<Splitter*>(context);
+      self.sliceCrc = self.pc.CopyBufferCrc32c(self.sliceCrc, block.buffer, block.count);
+    };
+    sliceCrc = 0;
     transfer::Run run{sourceFile, slice};
     run.sourceStart = sourceSize - remainingBytes;
     run.length = sliceSize;
     run.buffer = copyBuffer;
     transfer::MoveBlocks(files, cut, run);
     files.Close(slice);
+    sums.slices[diskIndex] = files::SliceSum{sliceSize, sliceCrc};
 
     ShortString floppyPath = "A:\\"_k;
     floppyPath += sliceName;
@@ -202,6 +210,54 @@ void Splitter::CheckSourceUnchanged() {
   }
   if (!same) {
     files.FatalReport("la découpe du fichier"_k, "Le fichier a changé pendant la découpe : disquettes inutilisables"_k);
+  }
+}
+
+}  // namespace splitter
+
+namespace splitter {
+
+namespace {
+
+struct SumsFile {
+  files::Files& files;
+  files::File& file;
+};
+
+bool WriteToSumsFile(void* context, const std::uint8_t* bytes, std::uint16_t count) {
+  auto& sums = *static_cast<SumsFile*>(context);
+  std::uint16_t done = 0;
+  return sums.files.BlockWrite(sums.file, bytes, count, done) == 0;
+}
+
+}  // namespace
+
+void Splitter::WriteSums() {
+  sums.fileName = script.fileName;
+  sums.fileSize = sourceSize;
+  sums.sliceCount = diskIndex;
+  sums.Complete();
+  const ShortString name = files::SumsFileName(script.fileName);
+  // Written whole or not at all: a set without sums installs as before, a partial file would
+  // only say that its check cannot be made.
+  bool written = pc.dos().FreeSpace('A') >= static_cast<std::int32_t>(sums.SerializedSize());
+  if (written) {
+    files::File file;
+    written = files.CreateForWriting(file, "A:\\"_k + name) == 0;
+    if (written) {
+      SumsFile context{files, file};
+      written = files::WriteSliceSums(sums, files::SumsSink{&context, WriteToSumsFile});
+      files.Close(file);
+      if (!written) files.Erase(file);
+    }
+  }
+  if (written) {
+    console.WriteText("Crée le fichier de contrôle '"_k);
+    console.WriteColored(name, 0x0A);
+    console.WriteText("' : "_k);
+    console.WriteLineColored("terminé"_k, 0x0F);
+  } else {
+    console.WriteLineColored("Pas de place pour le fichier de contrôle : ce jeu ne pourra être vérifié."_k, 0x0E);
   }
 }
 

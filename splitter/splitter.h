@@ -7,6 +7,7 @@
 #include "common/console/console.h"
 #include "common/files/files.h"
 #include "common/files/install_script.h"
+#include "common/files/slice_sums.h"
 #include "platform/short_string.h"
 #include "common/transfer/copy_with_progress.h"
 #include "platform/machine.h"
@@ -54,6 +55,10 @@ struct Splitter {
   ShortString scriptPath;
   bool scriptOnDisk = false;
   bool sliceOnDisk = false;
+  // Each slice's size and CRC-32C, taken from the blocks as they are cut, for the sums file on
+  // the last floppy.
+  files::SliceSums sums;
+  std::uint32_t sliceCrc = 0;
 
   void StartupChecks();
   void SplitterCleanup();
@@ -66,6 +71,9 @@ struct Splitter {
   // Steps of RunSlicing: the name and the confirmation, then the floppies one after another.
   void ConfirmRun();
   void FillFloppies();
+  // After the last slice, on the last floppy: the sums file, or one line saying the set has
+  // none when the floppy has no room left for it.
+  void WriteSums();
 
   // Refuses to cut when a name the cut may create beside the file is taken, or is the file.
   void RefuseNamesInUse();

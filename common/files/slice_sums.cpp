@@ -4,45 +4,36 @@
 #include <algorithm>
 
 #include "common/files/paths.h"
+#include "common/files/record_codec.h"
 #include "platform/crc32c.h"
 
 namespace files {
 namespace {
 
-struct Field {
-  std::size_t offset;
-  std::size_t size;
-  constexpr std::size_t end() const { return offset + size; }
-};
-// The fixed part, one field after the other without gaps.
-constexpr Field kSignatureField{0, kSumsSignature.size()};
-constexpr Field kVersionField{kSignatureField.end(), kSumsVersion.size()};
-constexpr Field kFileNameLength{kVersionField.end(), 1};
-constexpr Field kFileNameChars{kFileNameLength.end(), SliceSums::kFileNameRoom};
-constexpr Field kFileSizeField{kFileNameChars.end(), sizeof(SliceSums::fileSize)};
-constexpr Field kSliceCountField{kFileSizeField.end(), sizeof(SliceSums::sliceCount)};
-constexpr Field kFileCrcField{kSliceCountField.end(), sizeof(SliceSums::fileCrc)};
-constexpr Field kOriginalNameLength{kFileCrcField.end(), 1};
-// Then the original name's bytes, the slices' entries, and the record's CRC.
-constexpr Field kEntrySize{0, sizeof(SliceSum::size)};
-constexpr Field kEntryCrc{kEntrySize.end(), sizeof(SliceSum::crc)};
+using namespace record;
+
+// The fixed head, then the original name's bytes, the slices' entries, and the record's CRC.
+constexpr Field kSignatureField = First(kSumsSignature.size());
+constexpr Field kVersionField = After(kSignatureField, kSumsVersion.size());
+constexpr TextField kFileNameField = TextAfter(kVersionField, SliceSums::kFileNameRoom);
+constexpr Field kFileSizeField = After(kFileNameField, sizeof(SliceSums::fileSize));
+constexpr Field kSliceCountField = After(kFileSizeField, sizeof(SliceSums::sliceCount));
+constexpr Field kFileCrcField = After(kSliceCountField, sizeof(SliceSums::fileCrc));
+constexpr Field kOriginalNameLength = After(kFileCrcField, 1);
+constexpr Field kEntrySize = First(sizeof(SliceSum::size));
+constexpr Field kEntryCrc = After(kEntrySize, sizeof(SliceSum::crc));
+constexpr Field kTrailer = First(SliceSums::kTrailerSize);
 
 // Every set already cut carries exactly these bytes.
-static_assert(kVersionField.offset == 4 && kFileNameLength.offset == 6 && kFileNameChars.offset == 7);
+static_assert(kVersionField.offset == 4 && kFileNameField.length.offset == 6 && kFileNameField.chars.offset == 7);
 static_assert(kFileSizeField.offset == 19 && kSliceCountField.offset == 23 && kFileCrcField.offset == 25);
 static_assert(kOriginalNameLength.offset == 29 && kOriginalNameLength.end() == SliceSums::kHeaderSize);
-static_assert(kEntryCrc.end() == SliceSums::kSliceEntrySize && SliceSums::kTrailerSize == 4);
+static_assert(kEntryCrc.end() == SliceSums::kSliceEntrySize && kTrailer.end() == 4);
 static_assert(SliceSums::kMaxSize == 8281);
 
-void Put(std::uint8_t* out, std::size_t at, std::size_t size, std::uint32_t value) {
-  for (std::size_t i = 0; i < size; ++i) out[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-std::uint32_t Get(const std::uint8_t* in, std::size_t at, std::size_t size) {
-  std::uint32_t value = 0;
-  for (std::size_t i = 0; i < size; ++i) value |= static_cast<std::uint32_t>(in[at + i]) << (8 * i);
-  return value;
-}
+using Head = Bytes<SliceSums::kHeaderSize>;
+using Entry = Bytes<SliceSums::kSliceEntrySize>;
+using Trailer = Bytes<SliceSums::kTrailerSize>;
 
 std::size_t EntriesStart(std::size_t nameLength) { return SliceSums::kHeaderSize + nameLength; }
 
@@ -57,66 +48,138 @@ std::uint32_t CombinedCrc(const SliceSums& sums) {
   return crc;
 }
 
+// The sink with the record's own CRC kept over every byte it takes.
+struct SummedSink {
+  const SumsSink& sink;
+  std::uint32_t crc = 0;
+  bool ok = true;
+  template <std::size_t N>
+  void Put(const Bytes<N>& part) { Put(part.data(), N); }
+  void Put(const std::uint8_t* bytes, std::size_t count) {
+    if (count == 0) return;
+    crc = platform::Crc32cPlain(crc, bytes, count);
+    ok = ok && sink.write(sink.context, bytes, static_cast<std::uint16_t>(count));
+  }
+};
+
+struct SummedSource {
+  const SumsSource& source;
+  std::uint32_t crc = 0;
+  bool Get(std::uint8_t* bytes, std::size_t count) {
+    if (count == 0) return true;
+    if (!source.read(source.context, bytes, static_cast<std::uint16_t>(count))) return false;
+    crc = platform::Crc32cPlain(crc, bytes, count);
+    return true;
+  }
+  template <std::size_t N>
+  bool Get(Bytes<N>& part) { return Get(part.data(), N); }
+};
+
+struct Memory {
+  std::uint8_t* at;
+  const std::uint8_t* end;
+};
+
+bool MemoryWrite(void* context, const std::uint8_t* bytes, std::uint16_t count) {
+  auto& memory = *static_cast<Memory*>(context);
+  std::copy_n(bytes, count, memory.at);
+  memory.at += count;
+  return true;
+}
+
+bool MemoryRead(void* context, std::uint8_t* bytes, std::uint16_t count) {
+  auto& memory = *static_cast<Memory*>(context);
+  if (memory.end - memory.at < count) return false;
+  std::copy_n(memory.at, count, bytes);
+  memory.at += count;
+  return true;
+}
+
 }  // namespace
 
 std::size_t SliceSums::SerializedSize() const {
   return RecordSize(originalName.length(), std::min<std::size_t>(sliceCount, kMaxSlices));
 }
 
-std::size_t SliceSums::Serialize(std::uint8_t* out) const {
-  const std::size_t size = SerializedSize();
-  std::fill_n(out, size, std::uint8_t{0});
-  std::copy(kSumsSignature.begin(), kSumsSignature.end(), out + kSignatureField.offset);
-  std::copy(kSumsVersion.begin(), kSumsVersion.end(), out + kVersionField.offset);
-  const std::size_t nameLength = std::min<std::size_t>(fileName.length(), kFileNameRoom);
-  out[kFileNameLength.offset] = static_cast<std::uint8_t>(nameLength);
-  for (std::size_t i = 0; i < nameLength; ++i) out[kFileNameChars.offset + i] = fileName[i];
-  Put(out, kFileSizeField.offset, kFileSizeField.size, static_cast<std::uint32_t>(fileSize));
-  const std::size_t count = std::min<std::size_t>(sliceCount, kMaxSlices);
-  Put(out, kSliceCountField.offset, kSliceCountField.size, static_cast<std::uint32_t>(count));
-  Put(out, kFileCrcField.offset, kFileCrcField.size, fileCrc);
-  out[kOriginalNameLength.offset] = originalName.length();
-  for (std::size_t i = 0; i < originalName.length(); ++i) out[kHeaderSize + i] = originalName[i];
-  std::size_t at = EntriesStart(originalName.length());
-  for (std::size_t i = 0; i < count; ++i, at += kSliceEntrySize) {
-    Put(out, at + kEntrySize.offset, kEntrySize.size, static_cast<std::uint32_t>(slices[i].size));
-    Put(out, at + kEntryCrc.offset, kEntryCrc.size, slices[i].crc);
-  }
-  Put(out, at, kTrailerSize, platform::Crc32cPlain(0, out, at));
-  return size;
-}
-
 void SliceSums::Complete() { fileCrc = CombinedCrc(*this); }
 
-SumsFault ParseSliceSums(const std::uint8_t* bytes, std::size_t size, SliceSums& out) {
-  if (size < SliceSums::kMinSize || size > SliceSums::kMaxSize) return SumsFault::kSize;
-  if (!std::equal(kSumsSignature.begin(), kSumsSignature.end(), bytes + kSignatureField.offset))
-    return SumsFault::kSignature;
-  if (!std::equal(kSumsVersion.begin(), kSumsVersion.end(), bytes + kVersionField.offset)) return SumsFault::kVersion;
-  const std::size_t nameLength = bytes[kOriginalNameLength.offset];
-  const auto count = static_cast<std::uint16_t>(Get(bytes, kSliceCountField.offset, kSliceCountField.size));
-  if (count > SliceSums::kMaxSlices || RecordSize(nameLength, count) != size) return SumsFault::kSize;
-  const std::size_t trailer = size - SliceSums::kTrailerSize;
-  if (Get(bytes, trailer, SliceSums::kTrailerSize) != platform::Crc32cPlain(0, bytes, trailer))
-    return SumsFault::kDamaged;
+bool WriteSliceSums(const SliceSums& sums, const SumsSink& sink) {
+  const std::size_t count = std::min<std::size_t>(sums.sliceCount, SliceSums::kMaxSlices);
+  SummedSink out{sink};
+  Head head{};
+  PutBytes(head, kSignatureField, kSumsSignature);
+  PutBytes(head, kVersionField, kSumsVersion);
+  PutText(head, kFileNameField, sums.fileName);
+  PutNumber(head, kFileSizeField, static_cast<std::uint32_t>(sums.fileSize));
+  PutNumber(head, kSliceCountField, static_cast<std::uint32_t>(count));
+  PutNumber(head, kFileCrcField, sums.fileCrc);
+  PutNumber(head, kOriginalNameLength, sums.originalName.length());
+  out.Put(head);
+  out.Put(reinterpret_cast<const std::uint8_t*>(sums.originalName.view().data()), sums.originalName.length());
+  for (std::size_t i = 0; i < count; ++i) {
+    Entry entry{};
+    PutNumber(entry, kEntrySize, static_cast<std::uint32_t>(sums.slices[i].size));
+    PutNumber(entry, kEntryCrc, sums.slices[i].crc);
+    out.Put(entry);
+  }
+  Trailer trailer{};
+  PutNumber(trailer, kTrailer, out.crc);
+  out.Put(trailer);
+  return out.ok;
+}
 
-  out.fileName = ShortString(std::string_view(reinterpret_cast<const char*>(bytes + kFileNameChars.offset),
-                                              std::min<std::size_t>(bytes[kFileNameLength.offset], SliceSums::kFileNameRoom)));
-  out.fileSize = static_cast<std::int32_t>(Get(bytes, kFileSizeField.offset, kFileSizeField.size));
+std::size_t SerializeSliceSums(const SliceSums& sums, std::uint8_t* out) {
+  Memory memory{out, out + SliceSums::kMaxSize};
+  WriteSliceSums(sums, SumsSink{&memory, MemoryWrite});
+  return static_cast<std::size_t>(memory.at - out);
+}
+
+SumsFault ReadSliceSums(const SumsSource& source, SliceSums& out) {
+  const std::size_t size = source.size;
+  if (size < SliceSums::kMinSize || size > SliceSums::kMaxSize) return SumsFault::kWrongSize;
+  SummedSource in{source};
+  Head head{};
+  if (!in.Get(head)) return SumsFault::kWrongSize;
+  std::array<std::uint8_t, kSumsSignature.size()> signature{};
+  std::array<std::uint8_t, kSumsVersion.size()> version{};
+  GetBytes(head, kSignatureField, signature);
+  GetBytes(head, kVersionField, version);
+  if (signature != kSumsSignature) return SumsFault::kForeign;
+  if (version != kSumsVersion) return SumsFault::kLaterVersion;
+  const std::size_t nameLength = GetNumber(head, kOriginalNameLength);
+  const auto count = static_cast<std::uint16_t>(GetNumber(head, kSliceCountField));
+  if (count > SliceSums::kMaxSlices || RecordSize(nameLength, count) != size) return SumsFault::kWrongSize;
+
+  out.fileName = GetText(head, kFileNameField);
+  out.fileSize = static_cast<std::int32_t>(GetNumber(head, kFileSizeField));
   out.sliceCount = count;
-  out.fileCrc = Get(bytes, kFileCrcField.offset, kFileCrcField.size);
-  out.originalName = ShortString(std::string_view(reinterpret_cast<const char*>(bytes + SliceSums::kHeaderSize), nameLength));
+  out.fileCrc = GetNumber(head, kFileCrcField);
+  out.originalName = ShortString();
+  if (!in.Get(reinterpret_cast<std::uint8_t*>(out.originalName.room()), nameLength)) return SumsFault::kWrongSize;
+  out.originalName.SetLength(nameLength);
   std::int64_t total = 0;
-  std::size_t at = EntriesStart(nameLength);
-  for (std::size_t i = 0; i < count; ++i, at += SliceSums::kSliceEntrySize) {
-    out.slices[i].size = static_cast<std::int32_t>(Get(bytes, at + kEntrySize.offset, kEntrySize.size));
-    out.slices[i].crc = Get(bytes, at + kEntryCrc.offset, kEntryCrc.size);
-    if (out.slices[i].size < 0) return SumsFault::kContents;
+  bool sizesSound = true;
+  for (std::size_t i = 0; i < count; ++i) {
+    Entry entry{};
+    if (!in.Get(entry)) return SumsFault::kWrongSize;
+    out.slices[i].size = static_cast<std::int32_t>(GetNumber(entry, kEntrySize));
+    out.slices[i].crc = GetNumber(entry, kEntryCrc);
+    sizesSound = sizesSound && out.slices[i].size >= 0;
     total += out.slices[i].size;
   }
-  if (out.fileName.empty() || count == 0 || out.fileSize < 0 || total != out.fileSize) return SumsFault::kContents;
+  const std::uint32_t crc = in.crc;
+  Trailer trailer{};
+  if (!in.Get(trailer)) return SumsFault::kWrongSize;
+  if (GetNumber(trailer, kTrailer) != crc) return SumsFault::kDamaged;
+  if (!sizesSound || out.fileName.empty() || count == 0 || out.fileSize < 0 || total != out.fileSize)
+    return SumsFault::kContents;
   if (CombinedCrc(out) != out.fileCrc) return SumsFault::kContents;
   return SumsFault::kNone;
+}
+
+SumsFault ParseSliceSums(const std::uint8_t* bytes, std::size_t size, SliceSums& out) {
+  Memory memory{const_cast<std::uint8_t*>(bytes), bytes + size};
+  return ReadSliceSums(SumsSource{&memory, MemoryRead, size}, out);
 }
 
 ShortString SumsFileName(const ShortString& fileName) { return StripExtension(fileName) + ".SUM"_k; }

@@ -34,23 +34,40 @@ struct SliceSums {
 
   // The record's length in bytes.
   std::size_t SerializedSize() const;
-  // Field by field, little-endian, into `out` (at least SerializedSize() bytes); returns the
-  // length. The whole file's CRC is taken as it is: Complete() sets it.
-  std::size_t Serialize(std::uint8_t* out) const;
   // The whole file's CRC from the slices' sums.
   void Complete();
 };
 
+// Where the record's bytes go, and come from, a few at a time: no buffer of the record's whole
+// length is needed (a program's large buffer is the host's). Each returns false when it cannot
+// move all `count` bytes.
+struct SumsSink {
+  void* context;
+  bool (*write)(void* context, const std::uint8_t* bytes, std::uint16_t count);
+};
+struct SumsSource {
+  void* context;
+  bool (*read)(void* context, std::uint8_t* bytes, std::uint16_t count);
+  std::size_t size;  // of the whole record as it lies in its file
+};
+
+// Field by field, little-endian; the whole file's CRC as it is (Complete() sets it). False when
+// the sink refused bytes.
+bool WriteSliceSums(const SliceSums& sums, const SumsSink& sink);
+// Into `out`, which holds at least SerializedSize() bytes; returns the length.
+std::size_t SerializeSliceSums(const SliceSums& sums, std::uint8_t* out);
+
 // Why a sums file cannot be used. The installer then installs as without one.
 enum class SumsFault : std::uint8_t {
   kNone,
-  kSize,       // truncated, over-long, or not the length its counts give
-  kSignature,  // not a sums file
-  kVersion,    // a later format
+  kWrongSize,  // truncated, over-long, or not the length its counts give
+  kForeign,    // not a sums file
+  kLaterVersion,  // a later format
   kDamaged,    // its own CRC does not match: the file itself was damaged
   kContents,   // sums that describe no file (no slice, sizes that do not add up)
 };
 
+SumsFault ReadSliceSums(const SumsSource& source, SliceSums& out);
 SumsFault ParseSliceSums(const std::uint8_t* bytes, std::size_t size, SliceSums& out);
 
 inline constexpr std::array<std::uint8_t, 4> kSumsSignature = {'T', 'S', 'U', 'M'};

@@ -8,6 +8,7 @@
 #include "platform/crc32c.h"
 
 #if defined(__x86_64__)
+#include <cpuid.h>
 #include <nmmintrin.h>
 #define TRONSEK_CRC32C_SSE42 1
 #endif
@@ -68,8 +69,13 @@ std::uint64_t Load(const std::uint8_t* p) {
   return ~raw32;
 }
 
+// CPUID leaf 1, ECX bit 20. (Asked directly: the compiler's own CPU probe brings in some 4 KiB
+// of code, more than the installer has room for on its floppy.)
 bool HasSse42() {
-  static const bool has = __builtin_cpu_supports("sse4.2");
+  static const bool has = [] {
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    return __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (ecx & bit_SSE4_2) != 0;
+  }();
   return has;
 }
 

@@ -25,7 +25,7 @@ SliceSums Sample(std::string_view originalName = "") {
 
 std::vector<std::uint8_t> Bytes(const SliceSums& sums) {
   std::vector<std::uint8_t> out(SliceSums::kMaxSize);
-  out.resize(sums.Serialize(out.data()));
+  out.resize(SerializeSliceSums(sums, out.data()));
   return out;
 }
 
@@ -103,17 +103,17 @@ TEST(SliceSumsRecord, RefusedRecords) {
     SumsFault fault;
   };
   const Case cases[] = {
-      {"empty", [](auto& b) { b.clear(); }, SumsFault::kSize},
-      {"truncated by one byte", [](auto& b) { b.pop_back(); }, SumsFault::kSize},
-      {"cut after its header", [](auto& b) { b.resize(SliceSums::kHeaderSize); }, SumsFault::kSize},
-      {"one byte too many", [](auto& b) { b.push_back(0); }, SumsFault::kSize},
-      {"beyond the largest record", [](auto& b) { b.resize(SliceSums::kMaxSize + 1); }, SumsFault::kSize},
-      {"another file's bytes", [](auto& b) { b[0] = 'P'; b[1] = 'K'; }, SumsFault::kSignature},
-      {"a lower-case signature", [](auto& b) { b[0] = 't'; }, SumsFault::kSignature},
-      {"a later version", [](auto& b) { b[5] = '2'; }, SumsFault::kVersion},
-      {"a slice count that is not the length", [](auto& b) { b[23] = 4; Reseal(b); }, SumsFault::kSize},
-      {"a count beyond 999", [](auto& b) { b[23] = 0xE8; b[24] = 0x03; }, SumsFault::kSize},
-      {"a name length beyond the record", [](auto& b) { b[29] = 200; }, SumsFault::kSize},
+      {"empty", [](auto& b) { b.clear(); }, SumsFault::kWrongSize},
+      {"truncated by one byte", [](auto& b) { b.pop_back(); }, SumsFault::kWrongSize},
+      {"cut after its header", [](auto& b) { b.resize(SliceSums::kHeaderSize); }, SumsFault::kWrongSize},
+      {"one byte too many", [](auto& b) { b.push_back(0); }, SumsFault::kWrongSize},
+      {"beyond the largest record", [](auto& b) { b.resize(SliceSums::kMaxSize + 1); }, SumsFault::kWrongSize},
+      {"another file's bytes", [](auto& b) { b[0] = 'P'; b[1] = 'K'; }, SumsFault::kForeign},
+      {"a lower-case signature", [](auto& b) { b[0] = 't'; }, SumsFault::kForeign},
+      {"a later version", [](auto& b) { b[5] = '2'; }, SumsFault::kLaterVersion},
+      {"a slice count that is not the length", [](auto& b) { b[23] = 4; Reseal(b); }, SumsFault::kWrongSize},
+      {"a count beyond 999", [](auto& b) { b[23] = 0xE8; b[24] = 0x03; }, SumsFault::kWrongSize},
+      {"a name length beyond the record", [](auto& b) { b[29] = 200; }, SumsFault::kWrongSize},
       {"a flipped bit in a slice's sum", [](auto& b) { b[SliceSums::kHeaderSize + 12] ^= 0x10; }, SumsFault::kDamaged},
       {"a flipped bit in its own sum", [](auto& b) { b.back() ^= 0x80; }, SumsFault::kDamaged},
       {"slices that do not add up to the file", [](auto& b) { b[19] ^= 1; Reseal(b); }, SumsFault::kContents},

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "common/files/slice_sums.h"
+#include "platform/crc32c.h"
 #include "splitter/splitter.h"
 #include "support/harness.h"
 #include "transfer/key_script.h"
@@ -94,14 +96,30 @@ class SplitterTest : public ::testing::Test {
   void ExpectCompleteSet(const std::string& content, int floppies, std::uint16_t scriptCount,
                          const std::string& expectedInstaller) {
     std::string joined;
+    // The last floppy's sums describe the slices as they lie on the floppies.
+    const std::string sumsFile = drives.ReadFile(FloppyRelative(floppies, "ARCHIVE.SUM"));
+    files::SliceSums sums;
+    ASSERT_EQ(files::ParseSliceSums(reinterpret_cast<const std::uint8_t*>(sumsFile.data()), sumsFile.size(), sums),
+              files::SumsFault::kNone);
+    ASSERT_EQ(sums.sliceCount, floppies);
+    EXPECT_EQ(sums.fileName.view(), "ARCHIVE.ZIP");
+    EXPECT_TRUE(sums.originalName.empty());
     for (int n = 1; n <= floppies; ++n) {
       char slice[32];
       std::snprintf(slice, sizeof slice, "ARCHIVE.%03d", n - 1);
       ASSERT_TRUE(drives.Exists(FloppyRelative(n, slice))) << slice;
-      joined += drives.ReadFile(FloppyRelative(n, slice));
+      const std::string bytes = drives.ReadFile(FloppyRelative(n, slice));
+      EXPECT_EQ(sums.slices[n - 1].size, static_cast<std::int32_t>(bytes.size())) << slice;
+      EXPECT_EQ(sums.slices[n - 1].crc, platform::Crc32cPlain(0, bytes.data(), bytes.size())) << slice;
+      if (n < floppies) {
+        EXPECT_FALSE(drives.Exists(FloppyRelative(n, "ARCHIVE.SUM")));
+      }
+      joined += bytes;
     }
     EXPECT_EQ(joined.size(), content.size());
     EXPECT_TRUE(joined == content);
+    EXPECT_EQ(sums.fileSize, static_cast<std::int32_t>(content.size()));
+    EXPECT_EQ(sums.fileCrc, platform::Crc32cPlain(0, content.data(), content.size()));
     EXPECT_FALSE(fs::exists(Floppy(floppies + 1)));
     EXPECT_EQ(drives.ReadFile(FloppyRelative(1, "install.exe")), expectedInstaller);
     std::string script = drives.ReadFile(FloppyRelative(1, "install.tdx"));
@@ -244,6 +262,21 @@ TEST_F(SplitterTest, CutsTheFileOntoTheFloppies) {
   }
 }
 
+TEST_F(SplitterTest, ALastFloppyFilledToItsLastByteLeavesTheSetWithoutSums) {
+  // The first floppy keeps a cluster for the script and two for the installer; the second slice
+  // leaves one byte of an empty floppy, in a cluster it takes.
+  std::string content = Pattern(static_cast<std::size_t>(2 * kCapacity) - 2 * 512 - 512 - 1);
+  drives.WriteFile("c/data/ARCHIVE.ZIP", content);
+  auto result = Run("C:\\DATA\\ARCHIVE.ZIP", Options(KeysForFloppies(2)));
+  ASSERT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.rows[17], "Pas de place pour le fichier de contrôle : ce jeu ne pourra être vérifié.");
+  EXPECT_EQ(result.AttrAt(0, 17), 0x0E);
+  EXPECT_EQ(result.rows[19], "Tronsek v0.5.1");
+  EXPECT_EQ(FilesIn(Floppy(2)), std::vector<std::string>{"ARCHIVE.001"});
+  EXPECT_EQ(drives.ReadFile(FloppyRelative(1, "ARCHIVE.000")) + drives.ReadFile(FloppyRelative(2, "ARCHIVE.001")),
+            content);
+}
+
 TEST_F(SplitterTest, ShowsTheFirstFloppyLinesInOrder) {
   std::string content = Pattern(static_cast<std::size_t>(kCapacity) - kFakeInstallerSize - 87);
   drives.WriteFile("c/data/ARCHIVE.ZIP", content);
@@ -267,8 +300,9 @@ TEST_F(SplitterTest, ShowsTheFirstFloppyLinesInOrder) {
   EXPECT_EQ(result.rows[14], "Copie le programme d'installation : terminé");
   EXPECT_EQ(result.rows[15], "Crée le fichier 'ARCHIVE.000' : terminé");
   EXPECT_EQ(result.rows[16], "Crée le fichier 'ARCHIVE.001' : terminé");
-  EXPECT_EQ(result.rows[17], "");
-  EXPECT_EQ(result.rows[18], "Tronsek v0.5.1");
+  EXPECT_EQ(result.rows[17], "Crée le fichier de contrôle 'ARCHIVE.SUM' : terminé");
+  EXPECT_EQ(result.rows[18], "");
+  EXPECT_EQ(result.rows[19], "Tronsek v0.5.1");
   auto screens = testkeys::TraceScreens(tracePath);
   std::size_t row = 0;
   ASSERT_NE(testkeys::FindScreen(screens, "Ces informations sont-elles exactes ?", &row), nullptr);
@@ -286,20 +320,23 @@ TEST_F(SplitterTest, AWrongEstimateIsCorrectedOnTheFirstFloppy) {
   std::string keys = KeysForFloppies(3) + Answers({" ", std::string{kF11, kF11, ' '}});
   auto result = Run("C:\\DATA\\ARCHIVE.ZIP", Options(keys));
   ASSERT_EQ(result.exitCode, 0);
-  // The banner scrolled the screen by two rows at the end.
-  EXPECT_EQ(result.rows[15], "Crée le fichier 'ARCHIVE.002' : terminé");
+  // The banner scrolled the screen by three rows at the end. The sums go onto the last floppy,
+  // before the first one is asked for again.
+  EXPECT_EQ(result.rows[14], "Crée le fichier 'ARCHIVE.002' : terminé");
+  EXPECT_EQ(result.rows[15], "Crée le fichier de contrôle 'ARCHIVE.SUM' : terminé");
   EXPECT_EQ(result.rows[16], "Le nombre de disquette estimé s'est avéré incorrect : recrée");
   EXPECT_EQ(result.AttrAt(54, 16), 0x0A);
   // The reinsertion prompt and the wrong-floppy line are erased; the copy takes the prompt's row.
   EXPECT_EQ(result.rows[17], "Remplace le script d'installation : terminé");
   EXPECT_EQ(result.rows[18], "");
   EXPECT_EQ(result.rows[19], "Tronsek v0.5.1");
+  EXPECT_TRUE(fs::exists(Floppy(3) + "/ARCHIVE.SUM"));
   auto screens = testkeys::TraceScreens(tracePath);
   std::size_t row = 0;
   EXPECT_NE(testkeys::FindScreen(screens, "Veuillez réinsérer la disquette n°1, puis enfoncez une touche.", &row), nullptr);
-  EXPECT_EQ(row, 19u);
-  EXPECT_NE(testkeys::FindScreen(screens, "- La première disquette SVP -", &row), nullptr);
   EXPECT_EQ(row, 20u);
+  EXPECT_NE(testkeys::FindScreen(screens, "- La première disquette SVP -", &row), nullptr);
+  EXPECT_EQ(row, 21u);
 
   std::string joined;
   for (int n = 1; n <= 3; ++n) {
@@ -376,7 +413,7 @@ TEST_F(SplitterTest, SlicesAreMadeNextToTheFileToCut) {
     EXPECT_EQ(created, (std::vector<std::string>{dir + "/install.tdx", Floppy(1) + "/install.tdx",
                                                  Floppy(1) + "/install.exe", dir + "/ARCHIVE.000",
                                                  Floppy(1) + "/ARCHIVE.000", dir + "/ARCHIVE.001",
-                                                 Floppy(2) + "/ARCHIVE.001"}));
+                                                 Floppy(2) + "/ARCHIVE.001", Floppy(2) + "/ARCHIVE.SUM"}));
     EXPECT_FALSE(fs::exists(dir + "/install.tdx"));
     EXPECT_FALSE(fs::exists(dir + "/ARCHIVE.000"));
     EXPECT_EQ(drives.ReadFile(FloppyRelative(1, "ARCHIVE.000")) + drives.ReadFile(FloppyRelative(2, "ARCHIVE.001")),

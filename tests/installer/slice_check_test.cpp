@@ -1,0 +1,210 @@
+// The rebuilt file checked against the sums file of the last floppy: a damaged floppy or one
+// from another cut is named and read again, never reported as a success; a set without usable
+// sums installs as before.
+#include <vector>
+
+#include "common/files/slice_sums.h"
+#include "installer_fixture.h"
+#include "platform/crc32c.h"
+
+namespace installer_test {
+namespace {
+
+const std::string kToDest = std::string("C:\\DEST\r") + kQuiet;
+const std::string kNextFloppy = std::string() + kF12 + " " + kQuiet;
+const std::string kSuccessKey = " ";
+constexpr int kVerdictRow = 8;
+const char* const kChecked = "Le fichier a été contrôlé : il est identique à l'original.";
+const char* const kNotChecked = "Le contrôle n'a pas pu être fait : fichier de contrôle incorrect.";
+
+class SliceCheckTest : public InstallerTest {
+ protected:
+  const std::vector<std::size_t> sizes = {10000, 12000, 8000};
+
+  // The sums the splitter writes for `data` cut at `sizes`, as bytes.
+  std::string SumsOf(const std::string& bytes, const std::vector<std::size_t>& cut) const {
+    files::SliceSums sums;
+    sums.fileName = ShortString("ARCHIVE.ZIP");
+    sums.fileSize = static_cast<std::int32_t>(bytes.size());
+    sums.sliceCount = static_cast<std::uint16_t>(cut.size());
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < cut.size(); ++i) {
+      sums.slices[i] = {static_cast<std::int32_t>(cut[i]), platform::Crc32cPlain(0, bytes.data() + at, cut[i])};
+      at += cut[i];
+    }
+    sums.Complete();
+    std::vector<std::uint8_t> out(files::SliceSums::kMaxSize);
+    out.resize(files::SerializeSliceSums(sums, out.data()));
+    return {out.begin(), out.end()};
+  }
+  void WriteSums(const std::string& sumsFile) {
+    drives.WriteFile(Disk(static_cast<int>(sizes.size())) + "/ARCHIVE.SUM", sumsFile);
+  }
+  std::string SliceName(std::size_t index) const { return "ARCHIVE." + Counter(index); }
+  std::string SliceOf(const std::string& bytes, std::size_t index) const {
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < index; ++i) at += sizes[i];
+    return bytes.substr(at, sizes[index]);
+  }
+  // Floppy n (from 1) with one byte of its slice flipped, and a good copy of it on floppy 4.
+  void Damage(int n) {
+    const std::size_t index = static_cast<std::size_t>(n - 1);
+    std::string slice = SliceOf(data, index);
+    drives.WriteFile(Disk(4) + "/" + SliceName(index), slice);
+    slice[slice.size() / 2] ^= 0x20;
+    drives.WriteFile(Disk(n) + "/" + SliceName(index), slice);
+  }
+  static bool Shows(const Outcome& run, const std::string& text) {
+    return run.TracedShows(text) || run.result.Shows(text);
+  }
+};
+
+TEST_F(SliceCheckTest, ADamagedFloppyIsNamedAndAGoodCopyOfItMakesTheFileWhole) {
+  for (int damaged = 1; damaged <= 3; ++damaged) {
+    SCOPED_TRACE(damaged);
+    std::filesystem::remove_all(Dest());
+    std::filesystem::remove_all(drives.floppies);
+    MakeSet(sizes);
+    WriteSums(SumsOf(data, sizes));
+    Damage(damaged);
+    // Floppies 2 and 3, then at the damaged floppy's prompt the good copy (floppy 4 of the box).
+    Outcome run = RunInstaller(Options(kToDest + kNextFloppy + kNextFloppy + kNextFloppy + kSuccessKey), 1);
+    ASSERT_EQ(run.result.exitCode, 0) << run.result.Text();
+    const std::string named = "La disquette n°" + std::to_string(damaged) + " est endommagée : sa tranche diffère de l'original.";
+    EXPECT_TRUE(run.TracedShows(named));
+    EXPECT_TRUE(run.TracedShows("Insérez le disquette numéro " + std::to_string(damaged) + ", puis pressez une touche, SVP."));
+    EXPECT_TRUE(DestFile("ARCHIVE.ZIP") == data);
+    EXPECT_NE(run.result.rows[kVerdictRow].find(kChecked), std::string::npos) << run.result.rows[kVerdictRow];
+    EXPECT_EQ(run.result.AttrAt(40, kVerdictRow), 0x0A);
+    EXPECT_EQ(run.result.rows[10], "Rassemblix v0.5.5");
+  }
+}
+
+TEST_F(SliceCheckTest, AnUndamagedSetIsCheckedWithoutAskingForAnything) {
+  MakeSet(sizes);
+  WriteSums(SumsOf(data, sizes));
+  Outcome run = RunInstaller(Options(kToDest + kNextFloppy + kNextFloppy + kSuccessKey), 1);
+  ASSERT_EQ(run.result.exitCode, 0) << run.result.Text();
+  EXPECT_TRUE(DestFile("ARCHIVE.ZIP") == data);
+  EXPECT_FALSE(run.TracedShows("endommagée"));
+  EXPECT_NE(run.result.rows[kVerdictRow].find(kChecked), std::string::npos);
+}
+
+TEST_F(SliceCheckTest, EscapeAtADamagedFloppyStopsThereAndALaterRunGoesOnFromIt) {
+  MakeSet(sizes);
+  WriteSums(SumsOf(data, sizes));
+  Damage(2);
+  // Escape at the damaged floppy's prompt; the installer is then fetched from floppy 1.
+  const std::string keys = kToDest + kNextFloppy + kNextFloppy + kEscape + kF11 + kF11 + " ";
+  Outcome stop = RunInstaller(Options(keys), 1);
+  ASSERT_EQ(stop.result.exitCode, 0) << stop.result.Text();
+  EXPECT_EQ(stop.result.rows[0], "La disquette n°2 est endommagée : sa tranche diffère de l'original.");
+  EXPECT_EQ(stop.result.AttrAt(0, 0), 0x0C);
+  EXPECT_FALSE(Shows(stop, "réussie"));
+  const installer::InstallBackup record = Record();
+  EXPECT_EQ(record.diskIndex, 1);
+  EXPECT_EQ(record.sliceOpen, 0);
+  EXPECT_EQ(record.sliceOffset, 0);
+  EXPECT_EQ(record.targetOffset, 10000);
+  EXPECT_TRUE(DestFile("ARCHIVE.ZIP") == data.substr(0, 10000));
+  EXPECT_EQ(DestFile("install.exe"), installerFile);
+
+  // A good floppy 2 in the box; the run started from the destination asks for floppy 2 first,
+  // and checks the part joined before the stop by reading it back.
+  drives.WriteFile(Disk(2) + "/ARCHIVE.001", SliceOf(data, 1));
+  Outcome resume = RunInstaller(Options(kNextFloppy + kNextFloppy + kSuccessKey, Dest()), 1);
+  ASSERT_EQ(resume.result.exitCode, 0) << resume.result.Text();
+  EXPECT_TRUE(DestFile("ARCHIVE.ZIP") == data);
+  EXPECT_FALSE(DestHas("crash.crh"));
+  EXPECT_NE(resume.result.rows[kVerdictRow].find(kChecked), std::string::npos);
+}
+
+TEST_F(SliceCheckTest, ASecondSetResumedOverAFirstSetsStoppedInstallationIsNeverASuccess) {
+  // The first set stops at the prompt for its floppy 2, its record waiting in the destination.
+  MakeSet(sizes);
+  Outcome first = RunInstaller(Options(kToDest + kEscape + "O"), 1);
+  ASSERT_EQ(first.result.exitCode, 0) << first.result.Text();
+  ASSERT_TRUE(DestHas("crash.crh"));
+
+  // Another cut of a file with the same name and size, with its sums, installed into the same
+  // destination: the record is found and the join goes on from floppy 2 of this set.
+  std::filesystem::remove_all(drives.floppies);
+  data = TestData(40000).substr(10000, 30000);
+  MakeSet(sizes);
+  WriteSums(SumsOf(data, sizes));
+  // Its floppy 1 is asked for again: the first floppy of the box (two floppies back).
+  const std::string keys = kToDest + kNextFloppy + kNextFloppy + kF11 + kF11 + " " + kQuiet + kSuccessKey;
+  Outcome second = RunInstaller(Options(keys), 1);
+  ASSERT_EQ(second.result.exitCode, 0) << second.result.Text();
+  EXPECT_TRUE(second.TracedShows("trouvée !"));
+  EXPECT_TRUE(second.TracedShows("La disquette n°1 est endommagée : sa tranche diffère de l'original."));
+  EXPECT_TRUE(DestFile("ARCHIVE.ZIP") == data);
+  EXPECT_NE(second.result.rows[kVerdictRow].find(kChecked), std::string::npos);
+}
+
+TEST_F(SliceCheckTest, AFloppyFromAnotherCutIsNamedAsAMismatch) {
+  MakeSet(sizes);
+  WriteSums(SumsOf(data, sizes));
+  // Floppy 2 of another cut of a file of the same name and size.
+  drives.WriteFile(Disk(2) + "/ARCHIVE.001", TestData(12001).substr(1));
+  Outcome run = RunInstaller(Options(kToDest + kNextFloppy + kNextFloppy + kEscape + kF11 + kF11 + " "), 1);
+  ASSERT_EQ(run.result.exitCode, 0) << run.result.Text();
+  EXPECT_TRUE(run.result.Shows("La disquette n°2 est endommagée"));
+  EXPECT_FALSE(Shows(run, "réussie"));
+}
+
+TEST_F(SliceCheckTest, ACopyOfAnotherSizeIsNotTakenForTheDamagedFloppy) {
+  MakeSet(sizes);
+  WriteSums(SumsOf(data, sizes));
+  Damage(2);
+  // Floppy 4 holds a slice one byte short; floppy 5 the good copy.
+  drives.WriteFile(Disk(5) + "/ARCHIVE.001", SliceOf(data, 1));
+  drives.WriteFile(Disk(4) + "/ARCHIVE.001", SliceOf(data, 1).substr(1));
+  Outcome run = RunInstaller(Options(kToDest + kNextFloppy + kNextFloppy + kNextFloppy + kNextFloppy + kSuccessKey), 1);
+  ASSERT_EQ(run.result.exitCode, 0) << run.result.Text();
+  EXPECT_TRUE(DestFile("ARCHIVE.ZIP") == data);
+  EXPECT_NE(run.result.rows[kVerdictRow].find(kChecked), std::string::npos);
+}
+
+TEST_F(SliceCheckTest, WithoutUsableSumsTheSetInstallsAsBefore) {
+  struct Case {
+    const char* what;
+    bool present;
+    std::string (*sums)(const std::string& good, const std::string& otherSize);
+  };
+  const Case cases[] = {
+      {"no sums file", false, nullptr},
+      {"truncated", true, [](const std::string& good, const std::string&) { return good.substr(0, good.size() - 1); }},
+      {"over-long", true, [](const std::string& good, const std::string&) { return good + '\0'; }},
+      {"an empty file", true, [](const std::string&, const std::string&) { return std::string(); }},
+      {"another file's bytes", true, [](const std::string& good, const std::string&) { return "PK\x03\x04" + good.substr(4); }},
+      {"damaged", true, [](const std::string& good, const std::string&) {
+         std::string damaged = good;
+         damaged[40] ^= 1;
+         return damaged;
+       }},
+      {"the sums of a file of another size", true, [](const std::string&, const std::string& other) { return other; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(Dest());
+    std::filesystem::remove_all(drives.floppies);
+    MakeSet(sizes);
+    const std::string good = SumsOf(data, sizes);
+    const std::string other = SumsOf(data + "x", {10000, 12000, 8001});
+    if (c.present) WriteSums(c.sums(good, other));
+    Outcome run = RunInstaller(Options(kToDest + kNextFloppy + kNextFloppy + kSuccessKey), 1);
+    ASSERT_EQ(run.result.exitCode, 0) << run.result.Text();
+    EXPECT_TRUE(DestFile("ARCHIVE.ZIP") == data);
+    EXPECT_TRUE(run.result.Shows("Installation réussie"));
+    if (c.present) {
+      EXPECT_NE(run.result.rows[kVerdictRow].find(kNotChecked), std::string::npos) << run.result.rows[kVerdictRow];
+      EXPECT_EQ(run.result.AttrAt(40, kVerdictRow), 0x0C);
+    } else {
+      EXPECT_EQ(run.result.rows[kVerdictRow], "");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace installer_test
