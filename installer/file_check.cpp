@@ -6,31 +6,6 @@
 
 namespace installer {
 
-void Installer::CheckRebuiltFile() {
-  const ShortString sumsName = "A:\\"_k + files::SumsFileName(script.fileName);
-  // A set from an older splitter, or one whose last floppy had no room left: as before.
-  if (!check.tracked || !files.FileExists(sumsName)) return;
-  if (!LoadSums(sumsName)) {
-    check.outcome = Check::Outcome::kImpossible;
-    return;
-  }
-  for (;;) {
-    const std::int32_t damaged = FirstDamagedSlice();
-    if (damaged < 0) break;
-    std::int32_t start = 0;
-    for (std::int32_t i = 0; i < damaged; ++i) start += check.sums.slices[i].size;
-    ReadFloppyAgain(static_cast<std::uint16_t>(damaged), start);
-  }
-  // Every slice in its place: a longer file (a slice of another size joined once) ends where
-  // the last slice does.
-  if (files.FileSize(targetFile) > script.fileSize) {
-    files.Seek(targetFile, script.fileSize);
-    files.Truncate(targetFile);
-  }
-  files.Seek(targetFile, script.fileSize);
-  check.outcome = Check::Outcome::kChecked;
-}
-
 namespace {
 
 struct SumsFile {
@@ -46,53 +21,56 @@ bool ReadSums(void* context, std::uint8_t* bytes, std::uint16_t count) {
 
 }  // namespace
 
-// The sums file, when it is whole and describes this very set.
-bool Installer::LoadSums(const ShortString& name) {
+void Installer::CheckRebuiltFile() {
+  // A set from an older splitter, or one whose last floppy had no room left: as before.
+  ShortString name = "A:\\"_k + files::SumsFileName(script.fileName);
   files::File file;
-  ShortString opened = name;
-  if (files.OpenExisting(file, platform::kReadOnly, opened, ShortString()) != 0) return false;
+  if (!check.tracked || files.OpenExisting(file, platform::kReadOnly, name, ShortString()) != 0) return;
   SumsFile context{files, file};
   const std::int32_t size = files.FileSize(file);
-  const bool usable = size >= 0 && files::ReadSliceSums(files::SumsSource{&context, ReadSums, static_cast<std::size_t>(size)},
-                                                        check.sums) == files::SumsFault::kNone;
+  files::SliceSums& sums = check.sums;
+  const bool usable = size >= 0 &&
+                      files::ReadSliceSums(files::SumsSource{&context, ReadSums, static_cast<std::size_t>(size)}, sums) ==
+                          files::SumsFault::kNone &&
+                      // Sums of another file (another name, size or number of floppies) check nothing here.
+                      sums.fileName == script.fileName && sums.fileSize == script.fileSize &&
+                      sums.sliceCount == script.diskCount;
   files.Close(file);
-  // Sums of another file (another name, size or number of floppies) check nothing here.
-  return usable && check.sums.fileName == script.fileName && check.sums.fileSize == script.fileSize &&
-         check.sums.sliceCount == script.diskCount;
-}
+  check.outcome = Check::Outcome::kImpossible;
+  if (!usable) return;
 
-// The first slice whose bytes in the destination file are not the ones the sums describe, or
-// -1. What the join moved whole is known already; the rest is read back.
-std::int32_t Installer::FirstDamagedSlice() {
+  // Slice after slice where the sums put it: what the join moved whole there is known already,
+  // the rest is read back; a slice that differs comes again from its floppy and is looked at
+  // once more.
   std::int32_t start = 0;
-  for (std::uint16_t i = 0; i < script.diskCount; ++i) {
-    const files::SliceSum& want = check.sums.slices[i];
+  for (std::uint16_t i = 0; i < sums.sliceCount;) {
+    const files::SliceSum& want = sums.slices[i];
     Check::Seen& seen = check.seen[i];
-    // A slice joined at another place (one of another size before it) is read where it should be.
+    bool there = true;
     if (seen.start != start) {
+      files.Seek(targetFile, start);
       std::uint32_t crc = 0;
-      if (!ReadBack(start, want.size, crc)) return i;
-      seen = Check::Seen{start, crc};
+      for (std::int32_t left = want.size; there && left > 0;) {
+        const std::uint16_t count = left < copyBuffer.size() ? static_cast<std::uint16_t>(left) : copyBuffer.size();
+        std::uint16_t done = 0;
+        there = files.BlockRead(targetFile, copyBuffer, count, done) == 0;
+        crc = pc.CopyBufferCrc32c(crc, copyBuffer, count);
+        left -= count;
+      }
+      if (there) seen = Check::Seen{start, crc};
     }
-    if (seen.crc != want.crc) return i;
-    start += want.size;
+    if (there && seen.crc == want.crc) {
+      start += want.size;
+      ++i;
+    } else {
+      ReadFloppyAgain(i, start);
+    }
   }
-  return -1;
-}
-
-// The CRC-32C of `size` bytes of the destination file from `start`; false when they are not
-// all there to read.
-bool Installer::ReadBack(std::int32_t start, std::int32_t size, std::uint32_t& crc) {
-  files.Seek(targetFile, start);
-  crc = 0;
-  while (size > 0) {
-    const std::uint16_t count = size < copyBuffer.size() ? static_cast<std::uint16_t>(size) : copyBuffer.size();
-    std::uint16_t done = 0;
-    if (files.BlockRead(targetFile, copyBuffer, count, done) != 0) return false;
-    crc = pc.CopyBufferCrc32c(crc, copyBuffer, count);
-    size -= count;
-  }
-  return true;
+  // Every slice in its place: a longer file (a slice of another size joined once) ends where
+  // the last slice does.
+  files.Seek(targetFile, script.fileSize);
+  files.Truncate(targetFile);
+  check.outcome = Check::Outcome::kChecked;
 }
 
 // In red, on the cursor's row: the floppy of join.diskIndex differs from the original.
@@ -103,18 +81,18 @@ void Installer::NameDamagedFloppy() {
   console.FillChars(static_cast<std::uint8_t>(80 - console.cursorColumn()), ' ');
 }
 
-// The floppy of a damaged slice named in red and asked for until a copy of it is in the drive;
-// its slice then goes over its own part of the destination file. A slice of another size than
-// the sums say is not taken.
+// The floppy of a damaged slice named and asked for until a copy of it is in the drive; its
+// slice then goes over its own part of the destination file. A slice of another size than the
+// sums say is not taken.
 void Installer::ReadFloppyAgain(std::uint16_t slice, std::int32_t start) {
   join.diskIndex = slice;
-  join.sliceName = "A:\\"_k + files::StripExtension(script.fileName) + "."_k + files::SliceCounter(slice);
+  NameSlice();
   check.damagedStart = start;
+  check.rereading = true;
   for (;;) {
     console.SetCursorPos(0, joinScreen.messageRow);
     console.SaveScreen();
     NameDamagedFloppy();
-    check.rereading = true;
     AskForFloppyHolding(slice + 1, join.sliceName);
     console.RestoreScreen();
     OpenSlice();

@@ -112,6 +112,7 @@ struct Installer {
   void CheckDiskCount(std::uint16_t firstDisk);
   void CheckFileSize();
   void EraseNamed(const ShortString& name);
+  void NameSlice();  // join.sliceName for join.diskIndex
   void OpenSlice();
   void WaitForFloppy();
   void AskForFloppyHolding(std::int32_t number, const ShortString& file);
@@ -119,9 +120,6 @@ struct Installer {
   void WriteBackupRecord(const StopAt& stop);
   void SaveForLater(const StopAt& stop);
   void MoveSlice();
-  bool LoadSums(const ShortString& name);
-  std::int32_t FirstDamagedSlice();
-  bool ReadBack(std::int32_t start, std::int32_t size, std::uint32_t& crc);
   void ReadFloppyAgain(std::uint16_t slice, std::int32_t start);
   [[noreturn]] void StopAtDamagedFloppy();
   void NameDamagedFloppy();

@@ -75,9 +75,13 @@ void Installer::MoveSlice() {
   joinScreen.slice.EndAtEstimate(join.sliceOffset, join.sliceSize);
 }
 
+void Installer::NameSlice() {
+  join.sliceName = "A:\\"_k + files::StripExtension(script.fileName) + "."_k + files::SliceCounter(join.diskIndex);
+}
+
 // The slice of join.diskIndex, open and standing where the join goes on in it.
 void Installer::OpenSlice() {
-  join.sliceName = "A:\\"_k + files::StripExtension(script.fileName) + "."_k + files::SliceCounter(join.diskIndex);
+  NameSlice();
   if (!files.FileExists(join.sliceName)) WaitForFloppy();
 
   // A slice is only read: a write-protected floppy or a read-only folder serves as well.

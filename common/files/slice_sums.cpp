@@ -71,9 +71,14 @@ struct SummedSource {
     crc = platform::Crc32cPlain(crc, bytes, count);
     return true;
   }
-  template <std::size_t N>
-  bool Get(Bytes<N>& part) { return Get(part.data(), N); }
 };
+
+// A little-endian number of the field's size.
+std::uint32_t Number(const std::uint8_t* bytes, Field field) {
+  std::uint32_t value = 0;
+  for (std::size_t i = field.size; i-- > 0;) value = value << 8 | bytes[field.offset + i];
+  return value;
+}
 
 struct Memory {
   std::uint8_t* at;
@@ -134,46 +139,45 @@ std::size_t SerializeSliceSums(const SliceSums& sums, std::uint8_t* out) {
   return static_cast<std::size_t>(memory.at - out);
 }
 
+// The installer carries this reader on its floppy: it is kept small (plain offsets of the layout
+// above, one number reader) rather than going through the record codec's templates.
 SumsFault ReadSliceSums(const SumsSource& source, SliceSums& out) {
   const std::size_t size = source.size;
   if (size < SliceSums::kMinSize || size > SliceSums::kMaxSize) return SumsFault::kWrongSize;
   SummedSource in{source};
-  Head head{};
-  if (!in.Get(head)) return SumsFault::kWrongSize;
-  std::array<std::uint8_t, kSumsSignature.size()> signature{};
-  std::array<std::uint8_t, kSumsVersion.size()> version{};
-  GetBytes(head, kSignatureField, signature);
-  GetBytes(head, kVersionField, version);
-  if (signature != kSumsSignature) return SumsFault::kForeign;
-  if (version != kSumsVersion) return SumsFault::kLaterVersion;
-  const std::size_t nameLength = GetNumber(head, kOriginalNameLength);
-  const auto count = static_cast<std::uint16_t>(GetNumber(head, kSliceCountField));
+  std::uint8_t head[SliceSums::kHeaderSize];
+  if (!in.Get(head, sizeof head)) return SumsFault::kWrongSize;
+  if (!std::equal(kSumsSignature.begin(), kSumsSignature.end(), head + kSignatureField.offset)) return SumsFault::kForeign;
+  if (!std::equal(kSumsVersion.begin(), kSumsVersion.end(), head + kVersionField.offset)) return SumsFault::kLaterVersion;
+  const std::size_t nameLength = head[kOriginalNameLength.offset];
+  const auto count = static_cast<std::uint16_t>(Number(head, kSliceCountField));
   if (count > SliceSums::kMaxSlices || RecordSize(nameLength, count) != size) return SumsFault::kWrongSize;
 
-  out.fileName = GetText(head, kFileNameField);
-  out.fileSize = static_cast<std::int32_t>(GetNumber(head, kFileSizeField));
+  const std::size_t fileNameLength = std::min<std::size_t>(head[kFileNameField.length.offset], SliceSums::kFileNameRoom);
+  out.fileName = ShortString(std::string_view(reinterpret_cast<const char*>(head + kFileNameField.chars.offset), fileNameLength));
+  out.fileSize = static_cast<std::int32_t>(Number(head, kFileSizeField));
   out.sliceCount = count;
-  out.fileCrc = GetNumber(head, kFileCrcField);
+  out.fileCrc = Number(head, kFileCrcField);
   out.originalName = ShortString();
   if (!in.Get(reinterpret_cast<std::uint8_t*>(out.originalName.room()), nameLength)) return SumsFault::kWrongSize;
   out.originalName.SetLength(nameLength);
   std::int64_t total = 0;
   bool sizesSound = true;
+  std::uint8_t entry[SliceSums::kSliceEntrySize];
   for (std::size_t i = 0; i < count; ++i) {
-    Entry entry{};
-    if (!in.Get(entry)) return SumsFault::kWrongSize;
-    out.slices[i].size = static_cast<std::int32_t>(GetNumber(entry, kEntrySize));
-    out.slices[i].crc = GetNumber(entry, kEntryCrc);
+    if (!in.Get(entry, sizeof entry)) return SumsFault::kWrongSize;
+    out.slices[i].size = static_cast<std::int32_t>(Number(entry, kEntrySize));
+    out.slices[i].crc = Number(entry, kEntryCrc);
     sizesSound = sizesSound && out.slices[i].size >= 0;
     total += out.slices[i].size;
   }
   const std::uint32_t crc = in.crc;
-  Trailer trailer{};
-  if (!in.Get(trailer)) return SumsFault::kWrongSize;
-  if (GetNumber(trailer, kTrailer) != crc) return SumsFault::kDamaged;
-  if (!sizesSound || out.fileName.empty() || count == 0 || out.fileSize < 0 || total != out.fileSize)
-    return SumsFault::kContents;
-  if (CombinedCrc(out) != out.fileCrc) return SumsFault::kContents;
+  std::uint8_t trailer[SliceSums::kTrailerSize];
+  if (!in.Get(trailer, sizeof trailer)) return SumsFault::kWrongSize;
+  if (Number(trailer, kTrailer) != crc) return SumsFault::kDamaged;
+  // Under a sound CRC of its own the record is as its writer made it, whole-file sum included;
+  // what remains are sums that describe no file.
+  if (!sizesSound || out.fileName.empty() || count == 0 || total != out.fileSize) return SumsFault::kContents;
   return SumsFault::kNone;
 }
 

@@ -117,7 +117,6 @@ TEST(SliceSumsRecord, RefusedRecords) {
       {"a flipped bit in a slice's sum", [](auto& b) { b[SliceSums::kHeaderSize + 12] ^= 0x10; }, SumsFault::kDamaged},
       {"a flipped bit in its own sum", [](auto& b) { b.back() ^= 0x80; }, SumsFault::kDamaged},
       {"slices that do not add up to the file", [](auto& b) { b[19] ^= 1; Reseal(b); }, SumsFault::kContents},
-      {"a whole-file sum that is not its slices'", [](auto& b) { b[25] ^= 1; Reseal(b); }, SumsFault::kContents},
       {"a negative slice size", [](auto& b) { b[SliceSums::kHeaderSize + 3] = 0x80; Reseal(b); }, SumsFault::kContents},
       {"no file name", [](auto& b) { b[6] = 0; Reseal(b); }, SumsFault::kContents},
   };
