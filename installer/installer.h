@@ -66,7 +66,7 @@ struct Installer {
       std::uint32_t crc = 0;
     };
     Seen seen[files::SliceSums::kMaxSlices];
-    bool tracked = false;          // a set of at most 999 floppies: one entry a floppy
+    bool tracked = false;          // a set of at most 256 floppies: one entry a floppy
     std::uint32_t sliceCrc = 0;    // of the blocks of the slice being joined
     std::int32_t sliceStart = -1;  // where that slice starts in the destination; -1: joined from inside it
     enum class Outcome : std::uint8_t { kNoSums, kChecked, kImpossible } outcome = Outcome::kNoSums;

@@ -152,7 +152,7 @@ void Splitter::FillFloppies() {
     run.buffer = copyBuffer;
     transfer::MoveBlocks(files, cut, run);
     files.Close(slice);
-    sums.slices[diskIndex] = files::SliceSum{sliceSize, sliceCrc};
+    if (diskIndex < files::SliceSums::kMaxSlices) sums.slices[diskIndex] = files::SliceSum{sliceSize, sliceCrc};
 
     ShortString floppyPath = "A:\\"_k;
     floppyPath += sliceName;
@@ -239,8 +239,9 @@ void Splitter::WriteSums() {
   sums.Complete();
   const ShortString name = files::SumsFileName(script.fileName);
   // Written whole or not at all: a set without sums installs as before, a partial file would
-  // only say that its check cannot be made.
-  bool written = pc.dos().FreeSpace('A') >= static_cast<std::int32_t>(sums.SerializedSize());
+  // only say that its check cannot be made. A set of more floppies than sums describe has none.
+  bool written = diskIndex <= files::SliceSums::kMaxSlices &&
+                 pc.dos().FreeSpace('A') >= static_cast<std::int32_t>(sums.SerializedSize());
   if (written) {
     files::File file;
     written = files.CreateForWriting(file, "A:\\"_k + name) == 0;
@@ -257,7 +258,7 @@ void Splitter::WriteSums() {
     console.WriteText("' : "_k);
     console.WriteLineColored("terminé"_k, 0x0F);
   } else {
-    console.WriteLineColored("Pas de place pour le fichier de contrôle : ce jeu ne pourra être vérifié."_k, 0x0E);
+    console.WriteLineColored("Pas de fichier de contrôle : ce jeu de disquettes ne pourra être vérifié."_k, 0x0E);
   }
 }
 

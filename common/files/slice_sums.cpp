@@ -29,7 +29,7 @@ static_assert(kVersionField.offset == 4 && kFileNameField.length.offset == 6 && 
 static_assert(kFileSizeField.offset == 19 && kSliceCountField.offset == 23 && kFileCrcField.offset == 25);
 static_assert(kOriginalNameLength.offset == 29 && kOriginalNameLength.end() == SliceSums::kHeaderSize);
 static_assert(kEntryCrc.end() == SliceSums::kSliceEntrySize && kTrailer.end() == 4);
-static_assert(SliceSums::kMaxSize == 8281);
+static_assert(SliceSums::kMaxSize == 2337);
 
 using Head = Bytes<SliceSums::kHeaderSize>;
 using Entry = Bytes<SliceSums::kSliceEntrySize>;

@@ -21,7 +21,9 @@ struct SliceSums {
   static constexpr std::size_t kHeaderSize = 30;       // up to the original name
   static constexpr std::size_t kSliceEntrySize = 8;    // size, CRC
   static constexpr std::size_t kTrailerSize = 4;       // the record's own CRC
-  static constexpr std::uint16_t kMaxSlices = 999;     // as many as the slice counter names
+  // A set of at most 256 floppies (some 370 MB) carries sums: the programs keep each slice's
+  // entry in memory, and a DOS program has one 64 KiB segment for everything.
+  static constexpr std::uint16_t kMaxSlices = 256;
   static constexpr std::size_t kMinSize = kHeaderSize + kSliceEntrySize + kTrailerSize;
   static constexpr std::size_t kMaxSize = kHeaderSize + ShortString::kMaxLength + kMaxSlices * kSliceEntrySize + kTrailerSize;
 

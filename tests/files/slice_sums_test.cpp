@@ -85,14 +85,14 @@ TEST(SliceSumsRecord, TheLargestRecordIsReadBack) {
   sums.fileName = "BIG.DAT"_t;
   sums.sliceCount = SliceSums::kMaxSlices;
   for (std::size_t i = 0; i < sums.sliceCount; ++i) sums.slices[i] = {1457664, static_cast<std::uint32_t>(i)};
-  sums.fileSize = 1457664 * 999;
+  sums.fileSize = 1457664 * SliceSums::kMaxSlices;
   sums.originalName = ShortString(std::string(255, 'n'));
   sums.Complete();
   const auto bytes = Bytes(sums);
   EXPECT_EQ(bytes.size(), SliceSums::kMaxSize);
   SliceSums back;
   ASSERT_EQ(ParseSliceSums(bytes.data(), bytes.size(), back), SumsFault::kNone);
-  EXPECT_EQ(back.slices[998].crc, 998u);
+  EXPECT_EQ(back.slices[255].crc, 255u);
 }
 
 TEST(SliceSumsRecord, RefusedRecords) {
@@ -112,7 +112,7 @@ TEST(SliceSumsRecord, RefusedRecords) {
       {"a lower-case signature", [](auto& b) { b[0] = 't'; }, SumsFault::kForeign},
       {"a later version", [](auto& b) { b[5] = '2'; }, SumsFault::kLaterVersion},
       {"a slice count that is not the length", [](auto& b) { b[23] = 4; Reseal(b); }, SumsFault::kWrongSize},
-      {"a count beyond 999", [](auto& b) { b[23] = 0xE8; b[24] = 0x03; }, SumsFault::kWrongSize},
+      {"a count beyond 256", [](auto& b) { b[23] = 0x01; b[24] = 0x01; }, SumsFault::kWrongSize},
       {"a name length beyond the record", [](auto& b) { b[29] = 200; }, SumsFault::kWrongSize},
       {"a flipped bit in a slice's sum", [](auto& b) { b[SliceSums::kHeaderSize + 12] ^= 0x10; }, SumsFault::kDamaged},
       {"a flipped bit in its own sum", [](auto& b) { b.back() ^= 0x80; }, SumsFault::kDamaged},

@@ -269,7 +269,7 @@ TEST_F(SplitterTest, ALastFloppyFilledToItsLastByteLeavesTheSetWithoutSums) {
   drives.WriteFile("c/data/ARCHIVE.ZIP", content);
   auto result = Run("C:\\DATA\\ARCHIVE.ZIP", Options(KeysForFloppies(2)));
   ASSERT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.rows[17], "Pas de place pour le fichier de contrôle : ce jeu ne pourra être vérifié.");
+  EXPECT_EQ(result.rows[17], "Pas de fichier de contrôle : ce jeu de disquettes ne pourra être vérifié.");
   EXPECT_EQ(result.AttrAt(0, 17), 0x0E);
   EXPECT_EQ(result.rows[19], "Tronsek v0.5.1");
   EXPECT_EQ(FilesIn(Floppy(2)), std::vector<std::string>{"ARCHIVE.001"});
