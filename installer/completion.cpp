@@ -50,8 +50,8 @@ void Installer::FinishInstallation() {
   // What the sums of the last floppy said; nothing for a set that has none.
   if (check.outcome != Check::Outcome::kNoSums) {
     const bool checked = check.outcome == Check::Outcome::kChecked;
-    const ShortString verdict = checked ? "Le fichier a été contrôlé : il est identique à l'original."_k
-                                        : "Le contrôle n'a pas pu être fait : fichier de contrôle incorrect."_k;
+    const ShortString verdict = checked ? "Fichier contrôlé : identique à l'original."_k
+                                        : "Contrôle impossible : fichier de contrôle incorrect."_k;
     console.WriteAtColored(CentredColumn(verdict.length()), 8, verdict, checked ? 0x0A : 0x0C);
   }
 

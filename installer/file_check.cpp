@@ -1,6 +1,7 @@
-// The rebuilt file against the sums file of the last floppy: each slice's bytes in the
-// destination file and their CRC-32C, a damaged floppy read again over its own part of the
-// file, and the stop that sends a later run back to that floppy.
+// The rebuilt file against the sums file of the last floppy: the whole file's CRC-32C from what
+// the join wrote (and what lay in the file before it), and when that differs, each slice's bytes
+// against its entry, a damaged floppy read again over its own part of the file, and the stop
+// that sends a later run back to that floppy.
 #include "common/files/paths.h"
 #include "installer/installer.h"
 
@@ -13,58 +14,89 @@ struct SumsFile {
   files::File& file;
 };
 
-bool ReadSums(void* context, std::uint8_t* bytes, std::uint16_t count) {
+bool ReadSumsBytes(void* context, std::uint8_t* bytes, std::uint16_t count) {
   auto& sums = *static_cast<SumsFile*>(context);
   std::uint16_t done = 0;
   return sums.files.BlockRead(sums.file, bytes, count, done) == 0;
 }
 
+// Each entry's slice read back from the destination file; the damaged ones are kept (as many as
+// there is room for) to be read again from their floppies.
+void JudgeEntry(void* context, std::uint16_t index, const files::SliceSum& sum) {
+  auto& self = *static_cast<Installer*>(context);
+  Installer::Check& check = self.check;
+  std::uint32_t crc = 0;
+  if (!self.ReadBack(check.entryStart, sum.size, crc) || crc != sum.crc) {
+    if (check.damagedCount < Installer::Check::kDamagedKept) {
+      check.damaged[check.damagedCount++] = Installer::Check::Damaged{index, check.entryStart, sum};
+    } else {
+      check.moreDamaged = true;
+    }
+  }
+  check.entryStart += sum.size;
+}
+
 }  // namespace
+
+// The sums file of the drive, whole and of this very set (another name, size or number of
+// floppies checks nothing here); `entries` receives its entries.
+bool Installer::ReadSums(const files::SumsEntries* entries) {
+  ShortString name = check.sumsName;
+  files::File file;
+  if (files.OpenExisting(file, platform::kReadOnly, name, ShortString()) != 0) return false;
+  SumsFile context{files, file};
+  const std::int32_t size = files.FileSize(file);
+  const bool usable =
+      size >= 0 &&
+      files::ReadSliceSums(files::SumsSource{&context, ReadSumsBytes, static_cast<std::size_t>(size)}, check.sums, entries) ==
+          files::SumsFault::kNone &&
+      check.sums.fileName == script.fileName && check.sums.fileSize == script.fileSize &&
+      check.sums.sliceCount == script.diskCount;
+  files.Close(file);
+  return usable;
+}
+
+// The CRC-32C of `size` bytes of the destination file from `start`; false when they are not all
+// there.
+bool Installer::ReadBack(std::int32_t start, std::int32_t size, std::uint32_t& crc) {
+  files.Seek(targetFile, start);
+  crc = 0;
+  while (size > 0) {
+    const std::uint16_t count = size < copyBuffer.size() ? static_cast<std::uint16_t>(size) : copyBuffer.size();
+    std::uint16_t done = 0;
+    if (files.BlockRead(targetFile, copyBuffer, count, done) != 0) return false;
+    crc = pc.CopyBufferCrc32c(crc, copyBuffer, count);
+    size -= count;
+  }
+  return true;
+}
 
 void Installer::CheckRebuiltFile() {
   // A set from an older splitter, or one whose last floppy had no room left: as before.
-  ShortString name = "A:\\"_k + files::SumsFileName(script.fileName);
-  files::File file;
-  if (!check.tracked || files.OpenExisting(file, platform::kReadOnly, name, ShortString()) != 0) return;
-  SumsFile context{files, file};
-  const std::int32_t size = files.FileSize(file);
-  files::SliceSums& sums = check.sums;
-  const bool usable = size >= 0 &&
-                      files::ReadSliceSums(files::SumsSource{&context, ReadSums, static_cast<std::size_t>(size)}, sums) ==
-                          files::SumsFault::kNone &&
-                      // Sums of another file (another name, size or number of floppies) check nothing here.
-                      sums.fileName == script.fileName && sums.fileSize == script.fileSize &&
-                      sums.sliceCount == script.diskCount;
-  files.Close(file);
+  check.sumsName = "A:\\"_k + files::SumsFileName(script.fileName);
+  if (!files.FileExists(check.sumsName)) return;
   check.outcome = Check::Outcome::kImpossible;
-  if (!usable) return;
+  if (!ReadSums(nullptr)) return;
 
-  // Slice after slice where the sums put it: what the join moved whole there is known already,
-  // the rest is read back; a slice that differs comes again from its floppy and is looked at
-  // once more.
-  std::int32_t start = 0;
-  for (std::uint16_t i = 0; i < sums.sliceCount;) {
-    const files::SliceSum& want = sums.slices[i];
-    Check::Seen& seen = check.seen[i];
-    bool there = true;
-    if (seen.start != start) {
-      files.Seek(targetFile, start);
-      std::uint32_t crc = 0;
-      for (std::int32_t left = want.size; there && left > 0;) {
-        const std::uint16_t count = left < copyBuffer.size() ? static_cast<std::uint16_t>(left) : copyBuffer.size();
-        std::uint16_t done = 0;
-        there = files.BlockRead(targetFile, copyBuffer, count, done) == 0;
-        crc = pc.CopyBufferCrc32c(crc, copyBuffer, count);
-        left -= count;
-      }
-      if (there) seen = Check::Seen{start, crc};
+  // A run that joined the whole file has its CRC; a resumed one (or one that differs) is looked at
+  // slice by slice.
+  bool whole = check.runStart == 0 && check.runLength == script.fileSize && check.runCrc == check.sums.fileCrc;
+  while (!whole) {
+    // Each slice against its entry, the sums read again from the last floppy (asked for when a
+    // damaged floppy took its place); then each damaged floppy again.
+    if (!files.FileExists(check.sumsName)) {
+      console.SetCursorPos(0, joinScreen.messageRow);
+      console.SaveScreen();
+      AskForFloppyHolding(script.diskCount, check.sumsName);
+      console.RestoreScreen();
     }
-    if (there && seen.crc == want.crc) {
-      start += want.size;
-      ++i;
-    } else {
-      ReadFloppyAgain(i, start);
-    }
+    check.damagedCount = 0;
+    check.moreDamaged = false;
+    check.entryStart = 0;
+    const files::SumsEntries judge{this, JudgeEntry};
+    if (!ReadSums(&judge)) return;
+    for (std::uint8_t i = 0; i < check.damagedCount; ++i) ReadFloppyAgain(check.damaged[i]);
+    whole = !check.moreDamaged;
   }
   // Every slice in its place: a longer file (a slice of another size joined once) ends where
   // the last slice does.
@@ -77,31 +109,31 @@ void Installer::CheckRebuiltFile() {
 void Installer::NameDamagedFloppy() {
   console.WriteColored("La disquette n°"_k, 0x0C);
   console.WriteNumberColored(join.diskIndex + 1, 0x0C);
-  console.WriteColored(" est endommagée : sa tranche diffère de l'original."_k, 0x0C);
-  console.FillChars(static_cast<std::uint8_t>(80 - console.cursorColumn()), ' ');
+  console.WriteLineColored(" est endommagée."_k, 0x0C);
 }
 
-// The floppy of a damaged slice named and asked for until a copy of it is in the drive; its
-// slice then goes over its own part of the destination file. A slice of another size than the
-// sums say is not taken.
-void Installer::ReadFloppyAgain(std::uint16_t slice, std::int32_t start) {
-  join.diskIndex = slice;
+// The floppy of a damaged slice named and asked for until a copy of it that matches its entry
+// has gone over its own part of the destination file. A slice of another size is not taken.
+void Installer::ReadFloppyAgain(const Check::Damaged& damaged) {
+  join.diskIndex = damaged.slice;
   NameSlice();
-  check.damagedStart = start;
+  check.damagedStart = damaged.start;
   check.rereading = true;
-  for (;;) {
+  do {
     console.SetCursorPos(0, joinScreen.messageRow);
     console.SaveScreen();
     NameDamagedFloppy();
-    AskForFloppyHolding(slice + 1, join.sliceName);
+    AskForFloppyHolding(damaged.slice + 1, join.sliceName);
     console.RestoreScreen();
     OpenSlice();
-    if (join.sliceSize == check.sums.slices[slice].size) break;
-    files.Close(sliceFile);
-  }
-  files.Seek(targetFile, start);
-  join.remainingBytes = script.fileSize - start;
-  MoveSlice();
+    if (join.sliceSize != damaged.sum.size) {
+      files.Close(sliceFile);
+      continue;
+    }
+    files.Seek(targetFile, damaged.start);
+    join.remainingBytes = script.fileSize - damaged.start;
+    MoveSlice();
+  } while (join.sliceSize != damaged.sum.size || check.sliceCrc != damaged.sum.crc);
   check.rereading = false;
   join.diskIndex = script.diskCount;
 }

@@ -57,20 +57,28 @@ struct Installer {
     std::uint8_t sliceRow = 0, messageRow = 0;
   } joinScreen;
 
-  // The check of the rebuilt file against the sums file of the last floppy.
+  // The check of the rebuilt file against the sums file of the last floppy. The join keeps
+  // one CRC-32C of all it wrote, from where it began; the sums' entries are read from the
+  // floppy as the check needs them. Nothing grows with the number of floppies.
   struct Check {
-    // What is known of a slice's bytes in the destination file: where they start and their
-    // CRC-32C. start -1: nothing known (not joined whole in this run, not read back).
-    struct Seen {
-      std::int32_t start = -1;
-      std::uint32_t crc = 0;
-    };
-    Seen seen[files::SliceSums::kMaxSlices];
-    bool tracked = false;          // a set of at most 256 floppies: one entry a floppy
-    std::uint32_t sliceCrc = 0;    // of the blocks of the slice being joined
-    std::int32_t sliceStart = -1;  // where that slice starts in the destination; -1: joined from inside it
+    std::int32_t runStart = -1;   // where the join of this run began in the destination file
+    std::int32_t runLength = 0;   // bytes it has written from there, one after the other
+    std::uint32_t runCrc = 0;     // their CRC-32C
+    std::uint32_t sliceCrc = 0;   // of the blocks of a floppy read again
     enum class Outcome : std::uint8_t { kNoSums, kChecked, kImpossible } outcome = Outcome::kNoSums;
-    files::SliceSums sums;
+    files::SumsHead sums;
+    ShortString sumsName;  // on the floppy drive
+    // Slices found damaged, to be read again from their floppies; more are found by looking again.
+    struct Damaged {
+      std::uint16_t slice;
+      std::int32_t start;
+      files::SliceSum sum;
+    };
+    static constexpr std::uint8_t kDamagedKept = 8;
+    Damaged damaged[kDamagedKept];
+    std::uint8_t damagedCount = 0;
+    bool moreDamaged = false;
+    std::int32_t entryStart = 0;  // of the entry the search stands at
     // A damaged floppy being asked for again, and where its slice starts in the destination.
     bool rereading = false;
     std::int32_t damagedStart = 0;
@@ -105,6 +113,9 @@ struct Installer {
   // file against it, a damaged floppy asked for again until its slice matches (Escape stops
   // there, to go on later from that floppy).
   void CheckRebuiltFile();
+  // The CRC-32C of `size` bytes of the destination file from `start`; false when they are not
+  // all there.
+  bool ReadBack(std::int32_t start, std::int32_t size, std::uint32_t& crc);
   [[noreturn]] void FinishInstallation();
 
  private:
@@ -120,7 +131,8 @@ struct Installer {
   void WriteBackupRecord(const StopAt& stop);
   void SaveForLater(const StopAt& stop);
   void MoveSlice();
-  void ReadFloppyAgain(std::uint16_t slice, std::int32_t start);
+  bool ReadSums(const files::SumsEntries* entries);
+  void ReadFloppyAgain(const Check::Damaged& damaged);
   [[noreturn]] void StopAtDamagedFloppy();
   void NameDamagedFloppy();
 };

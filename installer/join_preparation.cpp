@@ -42,8 +42,6 @@ void Installer::PrepareJoin() {
                       "Mémoire insuffisante : "_k + ShortString::Number(static_cast<std::int32_t>(freeMemory)) +
                           " octets libre contre les "_k + "2048"_k + " nécessaires"_k);
   }
-  // A sums file describes at most 256 slices: a set of more is never checked.
-  check.tracked = script.diskCount <= files::SliceSums::kMaxSlices;
 
   // Room at the bottom: the total line, the slice line and two message rows must fit.
   const std::uint8_t row = console.cursorRow();

@@ -19,10 +19,13 @@ void Stopped(void* context, const transfer::Stop& stop) {
   self.InstallerExitBanner();
 }
 
-// Each block's bytes go into the slice's CRC as they reach the destination file.
+// Each block's bytes go into a CRC as they reach the destination file: the join writes each
+// slice right after the one before, so one CRC covers all it wrote; a floppy read again goes over
+// its own part of the file instead, and is judged on its own.
 void Summed(void* context, const transfer::MovedBlock& block) {
   auto& self = *static_cast<Installer*>(context);
-  self.check.sliceCrc = self.pc.CopyBufferCrc32c(self.check.sliceCrc, block.buffer, block.count);
+  std::uint32_t& crc = self.check.rereading ? self.check.sliceCrc : self.check.runCrc;
+  crc = self.pc.CopyBufferCrc32c(crc, block.buffer, block.count);
 }
 
 }  // namespace
@@ -56,7 +59,7 @@ void Installer::MoveSlice() {
   const std::int32_t joined = script.fileSize - join.remainingBytes;
   const std::int32_t length = join.sliceSize - join.sliceOffset;
   check.sliceCrc = 0;
-  check.sliceStart = join.sliceOffset == 0 ? joined : -1;
+  if (check.runStart < 0) check.runStart = joined;
   transfer::Run run{sliceFile, targetFile};
   run.sourceStart = join.sliceOffset;
   run.targetStart = joined;
@@ -70,7 +73,7 @@ void Installer::MoveSlice() {
   join.remainingBytes -= run.length;
 
   files.Close(sliceFile);
-  if (check.tracked && check.sliceStart >= 0) check.seen[join.diskIndex] = Check::Seen{check.sliceStart, check.sliceCrc};
+  if (!check.rereading) check.runLength += run.length;
   ++join.diskIndex;
   joinScreen.slice.EndAtEstimate(join.sliceOffset, join.sliceSize);
 }

@@ -141,7 +141,7 @@ std::size_t SerializeSliceSums(const SliceSums& sums, std::uint8_t* out) {
 
 // The installer carries this reader on its floppy: it is kept small (plain offsets of the layout
 // above, one number reader) rather than going through the record codec's templates.
-SumsFault ReadSliceSums(const SumsSource& source, SliceSums& out) {
+SumsFault ReadSliceSums(const SumsSource& source, SumsHead& out, const SumsEntries* entries) {
   const std::size_t size = source.size;
   if (size < SliceSums::kMinSize || size > SliceSums::kMaxSize) return SumsFault::kWrongSize;
   SummedSource in{source};
@@ -166,10 +166,10 @@ SumsFault ReadSliceSums(const SumsSource& source, SliceSums& out) {
   std::uint8_t entry[SliceSums::kSliceEntrySize];
   for (std::size_t i = 0; i < count; ++i) {
     if (!in.Get(entry, sizeof entry)) return SumsFault::kWrongSize;
-    out.slices[i].size = static_cast<std::int32_t>(Number(entry, kEntrySize));
-    out.slices[i].crc = Number(entry, kEntryCrc);
-    sizesSound = sizesSound && out.slices[i].size >= 0;
-    total += out.slices[i].size;
+    const SliceSum sum{static_cast<std::int32_t>(Number(entry, kEntrySize)), Number(entry, kEntryCrc)};
+    if (entries != nullptr) entries->take(entries->context, static_cast<std::uint16_t>(i), sum);
+    sizesSound = sizesSound && sum.size >= 0;
+    total += sum.size;
   }
   const std::uint32_t crc = in.crc;
   std::uint8_t trailer[SliceSums::kTrailerSize];
@@ -183,7 +183,10 @@ SumsFault ReadSliceSums(const SumsSource& source, SliceSums& out) {
 
 SumsFault ParseSliceSums(const std::uint8_t* bytes, std::size_t size, SliceSums& out) {
   Memory memory{const_cast<std::uint8_t*>(bytes), bytes + size};
-  return ReadSliceSums(SumsSource{&memory, MemoryRead, size}, out);
+  const SumsEntries store{&out, [](void* context, std::uint16_t index, const SliceSum& sum) {
+                            static_cast<SliceSums*>(context)->slices[index] = sum;
+                          }};
+  return ReadSliceSums(SumsSource{&memory, MemoryRead, size}, out, &store);
 }
 
 ShortString SumsFileName(const ShortString& fileName) { return StripExtension(fileName) + ".SUM"_k; }

@@ -16,22 +16,26 @@ struct SliceSum {
   std::uint32_t crc = 0;
 };
 
-struct SliceSums {
-  static constexpr std::size_t kFileNameRoom = 12;
-  static constexpr std::size_t kHeaderSize = 30;       // up to the original name
-  static constexpr std::size_t kSliceEntrySize = 8;    // size, CRC
-  static constexpr std::size_t kTrailerSize = 4;       // the record's own CRC
-  // A set of at most 256 floppies (some 370 MB) carries sums: the programs keep each slice's
-  // entry in memory, and a DOS program has one 64 KiB segment for everything.
-  static constexpr std::uint16_t kMaxSlices = 256;
-  static constexpr std::size_t kMinSize = kHeaderSize + kSliceEntrySize + kTrailerSize;
-  static constexpr std::size_t kMaxSize = kHeaderSize + ShortString::kMaxLength + kMaxSlices * kSliceEntrySize + kTrailerSize;
-
+// The record without its slices' entries: what the installer keeps, the entries passing by.
+struct SumsHead {
   ShortString fileName;      // the 8.3 name of the set, as in the installation script
   std::int32_t fileSize = 0;
   std::uint16_t sliceCount = 0;
   std::uint32_t fileCrc = 0;
   ShortString originalName;  // UTF-8 bytes; empty when the 8.3 name is the file's own
+};
+
+struct SliceSums : SumsHead {
+  static constexpr std::size_t kFileNameRoom = 12;
+  static constexpr std::size_t kHeaderSize = 30;       // up to the original name
+  static constexpr std::size_t kSliceEntrySize = 8;    // size, CRC
+  static constexpr std::size_t kTrailerSize = 4;       // the record's own CRC
+  // A set of at most 256 floppies (some 370 MB) carries sums: the splitter keeps each slice's
+  // entry until the last floppy, and a DOS program has one 64 KiB segment for everything.
+  static constexpr std::uint16_t kMaxSlices = 256;
+  static constexpr std::size_t kMinSize = kHeaderSize + kSliceEntrySize + kTrailerSize;
+  static constexpr std::size_t kMaxSize = kHeaderSize + ShortString::kMaxLength + kMaxSlices * kSliceEntrySize + kTrailerSize;
+
   std::array<SliceSum, kMaxSlices> slices{};
 
   // The record's length in bytes.
@@ -69,7 +73,15 @@ enum class SumsFault : std::uint8_t {
   kContents,   // sums that describe no file (no slice, sizes that do not add up)
 };
 
-SumsFault ReadSliceSums(const SumsSource& source, SliceSums& out);
+// Each slice's entry as the reader meets it, in order, before the record's own CRC at its end
+// has been seen: a reader that acts on them reads the file whole once first.
+struct SumsEntries {
+  void* context;
+  void (*take)(void* context, std::uint16_t index, const SliceSum& sum);
+};
+// The record from `source`; `entries` (may be null) receives the slices' entries.
+SumsFault ReadSliceSums(const SumsSource& source, SumsHead& head, const SumsEntries* entries);
+// The record from memory, entries included.
 SumsFault ParseSliceSums(const std::uint8_t* bytes, std::size_t size, SliceSums& out);
 
 inline constexpr std::array<std::uint8_t, 4> kSumsSignature = {'T', 'S', 'U', 'M'};

@@ -14,8 +14,8 @@ const std::string kToDest = std::string("C:\\DEST\r") + kQuiet;
 const std::string kNextFloppy = std::string() + kF12 + " " + kQuiet;
 const std::string kSuccessKey = " ";
 constexpr int kVerdictRow = 8;
-const char* const kChecked = "Le fichier a été contrôlé : il est identique à l'original.";
-const char* const kNotChecked = "Le contrôle n'a pas pu être fait : fichier de contrôle incorrect.";
+const char* const kChecked = "Fichier contrôlé : identique à l'original.";
+const char* const kNotChecked = "Contrôle impossible : fichier de contrôle incorrect.";
 
 class SliceCheckTest : public InstallerTest {
  protected:
@@ -70,7 +70,7 @@ TEST_F(SliceCheckTest, ADamagedFloppyIsNamedAndAGoodCopyOfItMakesTheFileWhole) {
     // Floppies 2 and 3, then at the damaged floppy's prompt the good copy (floppy 4 of the box).
     Outcome run = RunInstaller(Options(kToDest + kNextFloppy + kNextFloppy + kNextFloppy + kSuccessKey), 1);
     ASSERT_EQ(run.result.exitCode, 0) << run.result.Text();
-    const std::string named = "La disquette n°" + std::to_string(damaged) + " est endommagée : sa tranche diffère de l'original.";
+    const std::string named = "La disquette n°" + std::to_string(damaged) + " est endommagée.";
     EXPECT_TRUE(run.TracedShows(named));
     EXPECT_TRUE(run.TracedShows("Insérez le disquette numéro " + std::to_string(damaged) + ", puis pressez une touche, SVP."));
     EXPECT_TRUE(DestFile("ARCHIVE.ZIP") == data);
@@ -98,7 +98,7 @@ TEST_F(SliceCheckTest, EscapeAtADamagedFloppyStopsThereAndALaterRunGoesOnFromIt)
   const std::string keys = kToDest + kNextFloppy + kNextFloppy + kEscape + kF11 + kF11 + " ";
   Outcome stop = RunInstaller(Options(keys), 1);
   ASSERT_EQ(stop.result.exitCode, 0) << stop.result.Text();
-  EXPECT_EQ(stop.result.rows[0], "La disquette n°2 est endommagée : sa tranche diffère de l'original.");
+  EXPECT_EQ(stop.result.rows[0], "La disquette n°2 est endommagée.");
   EXPECT_EQ(stop.result.AttrAt(0, 0), 0x0C);
   EXPECT_FALSE(Shows(stop, "réussie"));
   const installer::InstallBackup record = Record();
@@ -137,7 +137,7 @@ TEST_F(SliceCheckTest, ASecondSetResumedOverAFirstSetsStoppedInstallationIsNever
   Outcome second = RunInstaller(Options(keys), 1);
   ASSERT_EQ(second.result.exitCode, 0) << second.result.Text();
   EXPECT_TRUE(second.TracedShows("trouvée !"));
-  EXPECT_TRUE(second.TracedShows("La disquette n°1 est endommagée : sa tranche diffère de l'original."));
+  EXPECT_TRUE(second.TracedShows("La disquette n°1 est endommagée."));
   EXPECT_TRUE(DestFile("ARCHIVE.ZIP") == data);
   EXPECT_NE(second.result.rows[kVerdictRow].find(kChecked), std::string::npos);
 }
