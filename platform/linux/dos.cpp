@@ -186,6 +186,8 @@ struct Dos::Impl {
   char currentDrive = 'C';
   std::vector<OpenFile> files;  // handle kFirstHandle + i; a free place has no fd
   FaultHook* hook = nullptr;
+  void (*draw)(void*) = nullptr;  // the screen, before a host call that may wait
+  void* drawContext = nullptr;
   std::string workingDirectory;  // the host's, at start: where a relative argument begins
   mutable AliasMemory aliases;   // the aliases the program has been given, kept for the run
 
@@ -212,12 +214,19 @@ struct Dos::Impl {
     return state.current;
   }
 
+  // Every service asks here first (after resolving a path, which is drawn before too).
   FaultResult Fault(DosOp op, const std::string& hostPath) const {
+    Live();
     if (hook == nullptr || !*hook) return {};
     return (*hook)(op, hostPath);
   }
 
+  void Live() const {
+    if (draw != nullptr) draw(drawContext);
+  }
+
   Resolved Resolve(std::string_view dosPath) {
+    Live();
     Resolved r;
     DosPath path;
     r.error = ParseDosPath(dosPath, path);
@@ -428,6 +437,11 @@ void LinuxDos::PushWrites() {
   for (OpenFile& file : impl_->files) {
     if (file.fd >= 0) file.gathered.Flush(file.fd);
   }
+}
+
+void LinuxDos::DrawBeforeBlocking(void (*draw)(void*), void* context) {
+  impl_->draw = draw;
+  impl_->drawContext = context;
 }
 
 std::uint8_t Dos::Open(std::string_view path, std::uint8_t mode, Handle& handle) {

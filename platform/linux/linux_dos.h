@@ -78,6 +78,10 @@ class LinuxDos final : public Dos {
 
   FaultHook faultHook;  // tests only
 
+  // `draw(context)` runs before every service that may wait for the host (a slow medium): the
+  // machine draws there what changed on the screen, as DOS shows text memory at once.
+  void DrawBeforeBlocking(void (*draw)(void*), void* context);
+
  private:
   void OpenImageDrive(const std::string& hostPath, const int* floppy, const char* variable);
 

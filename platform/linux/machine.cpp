@@ -61,6 +61,7 @@ struct Machine::Impl {
   // What the last frame showed, to skip frames that would change nothing.
   std::uint64_t frames = 0;
   bool drawnOnce = false;
+  bool lastForced = false;  // the last frame was drawn by a wait
   std::uint64_t lastFrameMicros = 0;
   bool polledOnce = false;
   std::uint64_t lastPollMicros = 0;
@@ -125,6 +126,8 @@ Machine::Machine(MachineOptions options) : impl_(new Impl()) {
   }
   impl_->options = std::move(options);
   video.SetMode3();
+  // What the program wrote is on the screen while a host call keeps it waiting.
+  impl_->dos->DrawBeforeBlocking([](void* machine) { static_cast<Machine*>(machine)->Present(false); }, this);
 }
 
 Machine::~Machine() { delete impl_; }
@@ -205,7 +208,9 @@ void Machine::Present(bool force) {
   Impl& self = *impl_;
   if (self.finished) return;
   std::uint64_t now = self.frontend->NowMicros();
-  if (!force && self.drawnOnce && now - self.lastFrameMicros < kFrameMicros) return;
+  // The frame cap counts from the last frame drawn while the program ran: the first change
+  // after a wait is drawn at once (the answer to a prompt, then a slow open or read).
+  if (!force && self.drawnOnce && !self.lastForced && now - self.lastFrameMicros < kFrameMicros) return;
   std::string status = Impl::StatusLine(*this);
   bool same = self.drawnOnce && std::memcmp(self.lastMemory.data(), video.memory.data(), Video::kScreenBytes) == 0 &&
               self.lastCursorLocation == video.cursorLocation && self.lastStartLine == video.cursorStartLine &&
@@ -218,6 +223,7 @@ void Machine::Present(bool force) {
   self.lastEndLine = video.cursorEndLine;
   self.lastStatus = std::move(status);
   self.lastFrameMicros = now;
+  self.lastForced = force;
   self.drawnOnce = true;
   ++self.frames;
 }

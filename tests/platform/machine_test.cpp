@@ -74,6 +74,36 @@ TEST(MachineDrawing, ProgressUpdatesAreThrottledAndEveryWaitDraws) {
   EXPECT_EQ(pc.framesDrawn(), static_cast<std::uint64_t>(*frames));
 }
 
+TEST(MachineDrawing, WhatChangedIsDrawnBeforeAHostCallThatMayWaitWithinTheFrameCap) {
+  harness::TempDrives drives;
+  auto options = drives.Options();
+  auto frontend = std::make_unique<RecordingFrontend>("k");
+  auto frames = frontend->frames;
+  auto lastScreen = frontend->lastScreen;
+  options.frontend = std::move(frontend);
+  Machine pc(std::move(options));
+  pc.ReadKey();
+  // A key answered, a text written, then a slow open: the text is shown while it waits.
+  std::string shownDuringOpen;
+  platform::HostDos(pc).faultHook = [&](platform::DosOp op, const std::string&) {
+    if (op == platform::DosOp::kOpen) shownDuringOpen = std::string(1, static_cast<char>((*lastScreen)[0]));
+    return platform::FaultResult{};
+  };
+  pc.video.memory[0] = 'L';
+  platform::Handle h = platform::kNoHandle;
+  pc.dos().Open("C:\\NOTHERE", platform::kReadOnly, h);
+  EXPECT_EQ(shownDuringOpen, "L");
+  // A copy that changes the screen at each call: 10000 calls 10 µs apart draw at most a few
+  // frames in that tenth of a second.
+  int before = *frames;
+  for (int i = 0; i < 10000; ++i) {
+    pc.video.memory[0] = static_cast<std::uint8_t>('0' + i % 10);
+    pc.dos().Open("C:\\NOTHERE", platform::kReadOnly, h);
+  }
+  EXPECT_GE(*frames - before, 1);
+  EXPECT_LE(*frames - before, 5);
+}
+
 TEST(MachineDrawing, ProgressUpdatesOnTheRealClock) {
   harness::TempDrives drives;
   Machine pc(drives.Options("k"));
