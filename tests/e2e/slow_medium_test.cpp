@@ -1,0 +1,61 @@
+// A slow floppy in a real terminal: what the installer writes before a slow open or read is on
+// the screen while the call keeps it waiting, not only once the call is over.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "e2e/scripted_run.h"
+#include "e2e/tmux_pane.h"
+
+namespace e2e {
+namespace {
+
+TEST(SlowMedium, TheTextWrittenBeforeASlowCallIsShownWhileItWaits) {
+  E2E_SKIP_UNLESS_INSTALLER_FITS();
+  if (!TmuxPane::Available()) GTEST_SKIP() << "tmux is not installed: the terminal runs need it";
+  struct Case {
+    const char* slow;     // TRONSEK_TEST_SLOW: every call held 3 s
+    bool readFailsFirst;  // the first read fails, so that the retry's read is the slow one
+    const char* shown;    // (the capture drops the blank that ends it)
+  };
+  const Case cases[] = {
+      {"open big.001 3000", false, "- Lit la disquette -"},
+      {"read big.001 3000 1", true, "- Nouvel essai -"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.slow);
+    Sandbox sandbox;
+    const std::string source = PatternBytes(1500000, 9);
+    std::string failure;
+    ASSERT_TRUE(CutOntoBox(sandbox, source, failure)) << failure;
+    const std::string floppy1 = sandbox.box + "/disk001";
+    TmuxPane pane(sandbox.scratch, floppy1, sandbox.Environment({std::string("TRONSEK_TEST_SLOW=") + c.slow}));
+    ASSERT_TRUE(pane.started());
+    pane.Run("clear; ./install.exe; echo FIN=$?");
+    ASSERT_TRUE(pane.WaitFor("Entrez le répertoire destination")) << pane.Screen();
+    pane.Type("C:\\DEST\\");
+    pane.Press({"Enter"});
+    ASSERT_TRUE(pane.WaitFor("Insérez le disquette numéro 2")) << pane.Screen();
+    pane.Press({"F12"});
+    ASSERT_TRUE(pane.WaitFor("A: disk002")) << pane.Screen();
+    if (c.readFailsFirst) {
+      pane.Press({"Enter"});
+      ASSERT_TRUE(pane.WaitFor("Erreur de lecture. Enfoncez une touche pour réessayer ou echape pour quitter.")) << pane.Screen();
+    }
+    auto pressed = std::chrono::steady_clock::now();
+    pane.Press({"Enter"});
+    ASSERT_TRUE(pane.WaitFor(c.shown, Milliseconds(2500))) << "not shown during the slow call:\n" << pane.Screen();
+    EXPECT_LT(std::chrono::steady_clock::now() - pressed, Milliseconds(2500));
+    // The call ends and the installation goes on to its end.
+    for (int keys = 0; keys < 3 && !pane.WaitFor("--- Enfoncez une touche pour quitter ---", Milliseconds(8000)); ++keys) {
+      pane.Press({"Enter"});  // the retry asks for a key once it worked
+    }
+    ASSERT_TRUE(pane.WaitFor("--- Enfoncez une touche pour quitter ---")) << pane.Screen();
+    pane.Press({"Enter"});
+    ASSERT_TRUE(pane.WaitFor("FIN=0")) << pane.Screen();
+    EXPECT_TRUE(ReadHostFile(sandbox.driveC + "/DEST/big.bin") == source);
+  }
+}
+
+}  // namespace
+}  // namespace e2e
