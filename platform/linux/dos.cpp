@@ -13,8 +13,6 @@
 #include <algorithm>
 #include <array>
 #include <climits>
-#include <cstdio>
-#include <cstring>
 
 #include "platform/linux/utf8.h"
 #include "platform/linux/dos_errors.h"
@@ -189,15 +187,6 @@ struct Dos::Impl {
   std::vector<OpenFile> files;  // handle kFirstHandle + i; a free place has no fd
   FaultHook* hook = nullptr;
   void (*draw)(void*) = nullptr;  // the screen, before a host call that may wait
-  // TRONSEK_TEST_SLOW="<open|read> <host file name> <milliseconds> [<failures>]" makes a medium
-  // slow, for the tests of what the screen shows meanwhile: the first <failures> opens or reads
-  // of that file fail with a read fault, each later one waits first.
-  mutable struct {
-    char op[8];
-    char name[64];
-    int millis;
-    int failures;
-  } slow{};
   void* drawContext = nullptr;
   std::string workingDirectory;  // the host's, at start: where a relative argument begins
   mutable AliasMemory aliases;   // the aliases the program has been given, kept for the run
@@ -228,15 +217,6 @@ struct Dos::Impl {
   // Every service asks here first (after resolving a path, which is drawn before too).
   FaultResult Fault(DosOp op, const std::string& hostPath) const {
     Live();
-    if (slow.millis > 0 && (op == DosOp::kOpen || op == DosOp::kRead) && (op == DosOp::kRead) == (slow.op[0] == 'r') &&
-        hostPath.size() > std::strlen(slow.name) && hostPath.ends_with(slow.name) &&
-        hostPath[hostPath.size() - std::strlen(slow.name) - 1] == '/') {
-      if (slow.failures > 0) {
-        --slow.failures;
-        return {kReadFault, {}};
-      }
-      ::usleep(static_cast<useconds_t>(slow.millis) * 1000u);
-    }
     if (hook == nullptr || !*hook) return {};
     return (*hook)(op, hostPath);
   }
@@ -344,7 +324,7 @@ struct Dos::Impl {
 
   // A new entry in the root of a floppy needs one of its 224 places.
   bool RootFull(const Resolved& r) const {
-    return r.drive < 2 && r.names.size() == 1 && !r.found && EntryCount(Root(r.drive), kRootEntries) >= kRootEntries;
+    return r.drive < 2 && r.names.size() == 1 && !r.found && EntryCount(ParentOf(r.hostPath), kRootEntries) >= kRootEntries;
   }
 
   // A file on a floppy that was taken out of the drive: not ready until it is back. On A: and
@@ -409,9 +389,6 @@ struct Dos::Impl {
 LinuxDos::LinuxDos(const DosConfig& config) {
   impl_ = new Impl();
   impl_->hook = &faultHook;
-  if (auto it = config.environment.find("TRONSEK_TEST_SLOW"); it != config.environment.end()) {
-    std::sscanf(it->second.c_str(), "%7s %63s %d %d", impl_->slow.op, impl_->slow.name, &impl_->slow.millis, &impl_->slow.failures);
-  }
   impl_->table = ReadDriveTable(config.environment);
   setupError_ = impl_->table.error;
   if (setupError_.empty() && !impl_->table.imagePath.empty()) OpenImageDrive(impl_->table.imagePath, nullptr, "TRONSEK_DRIVE_A");

@@ -61,7 +61,6 @@ struct Machine::Impl {
   // What the last frame showed, to skip frames that would change nothing.
   std::uint64_t frames = 0;
   bool drawnOnce = false;
-  bool lastForced = false;  // the last frame was drawn by a wait
   std::uint64_t lastFrameMicros = 0;
   bool polledOnce = false;
   std::uint64_t lastPollMicros = 0;
@@ -208,9 +207,7 @@ void Machine::Present(bool force) {
   Impl& self = *impl_;
   if (self.finished) return;
   std::uint64_t now = self.frontend->NowMicros();
-  // The frame cap counts from the last frame drawn while the program ran: the first change
-  // after a wait is drawn at once (the answer to a prompt, then a slow open or read).
-  if (!force && self.drawnOnce && !self.lastForced && now - self.lastFrameMicros < kFrameMicros) return;
+  if (!force && self.drawnOnce && now - self.lastFrameMicros < kFrameMicros) return;
   std::string status = Impl::StatusLine(*this);
   bool same = self.drawnOnce && std::memcmp(self.lastMemory.data(), video.memory.data(), Video::kScreenBytes) == 0 &&
               self.lastCursorLocation == video.cursorLocation && self.lastStartLine == video.cursorStartLine &&
@@ -222,8 +219,9 @@ void Machine::Present(bool force) {
   self.lastStartLine = video.cursorStartLine;
   self.lastEndLine = video.cursorEndLine;
   self.lastStatus = std::move(status);
-  self.lastFrameMicros = now;
-  self.lastForced = force;
+  // The frame cap counts from the last frame drawn while the program ran: the first change
+  // after a wait is drawn at once (the answer to a prompt, then a slow open or read).
+  self.lastFrameMicros = force ? now - kFrameMicros : now;
   self.drawnOnce = true;
   ++self.frames;
 }

@@ -87,8 +87,7 @@ std::string DosNameOf(const std::string& folder, const std::string& hostName, Al
   std::vector<std::string> entries = EntriesOf(folder);
   std::size_t index = 0;
   while (index < entries.size() && entries[index] != hostName) ++index;
-  std::string_view missing = hostName;  // not there (any more): numbered among the others
-  if (index == entries.size()) entries.emplace_back(missing);
+  if (index == entries.size()) return hostName;  // gone meanwhile: there is nothing to number
   return AliasesOf(folder, entries, memory)[index];
 }
 

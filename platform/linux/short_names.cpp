@@ -75,7 +75,7 @@ std::string FreeAlias(std::string_view hostName, const std::string& taken) {
     if (extensionLength > 0) alias[length++] = '.';
     for (std::size_t i = 0; i < extensionLength; ++i) alias[length++] = extension[i];
     std::string_view found(alias, length);
-    if (!Taken(taken, found) || number == 9999999) return std::string(found);
+    if (!Taken(taken, found)) return std::string(found);  // a folder holds far fewer than 10^7 names
   }
 }
 

@@ -1,5 +1,6 @@
 // A slow floppy in a real terminal: what the installer writes before a slow open or read is on
-// the screen while the call keeps it waiting, not only once the call is over.
+// the screen while the call keeps it waiting, not only once the call is over. The installer is
+// the slow one of tests/slow_installer, started from the first floppy.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,10 +12,9 @@ namespace e2e {
 namespace {
 
 TEST(SlowMedium, TheTextWrittenBeforeASlowCallIsShownWhileItWaits) {
-  E2E_SKIP_UNLESS_INSTALLER_FITS();
   if (!TmuxPane::Available()) GTEST_SKIP() << "tmux is not installed: the terminal runs need it";
   struct Case {
-    const char* slow;     // TRONSEK_TEST_SLOW: every call held 3 s
+    const char* slow;     // TRONSEK_TEST_SLOW of the slow installer: every call held 3 s
     bool readFailsFirst;  // the first read fails, so that the retry's read is the slow one
     const char* shown;    // (the capture drops the blank that ends it)
   };
@@ -31,7 +31,7 @@ TEST(SlowMedium, TheTextWrittenBeforeASlowCallIsShownWhileItWaits) {
     const std::string floppy1 = sandbox.box + "/disk001";
     TmuxPane pane(sandbox.scratch, floppy1, sandbox.Environment({std::string("TRONSEK_TEST_SLOW=") + c.slow}));
     ASSERT_TRUE(pane.started());
-    pane.Run("clear; ./install.exe; echo FIN=$?");
+    pane.Run(std::string("clear; ") + SLOW_INSTALL_BIN + "; echo FIN=$?");
     ASSERT_TRUE(pane.WaitFor("Entrez le répertoire destination")) << pane.Screen();
     pane.Type("C:\\DEST\\");
     pane.Press({"Enter"});
