@@ -43,6 +43,7 @@ extern "C" [[noreturn]] void DosMain() {
   options.screenToFile = IsFile(1);
   static platform::Machine machine(options);
   DosInstallHandlers();
-  static ShortString argument = FirstArgument();
+  // A program that reads no argument receives none, as on every host.
+  static ShortString argument = platform::kProgramReadsArgument ? FirstArgument() : ShortString();
   platform::Program(machine, argument.view());
 }
