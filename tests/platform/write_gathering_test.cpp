@@ -84,6 +84,7 @@ TEST(WriteGathering, OnlyWholeAlignedPiecesReachTheFileUntilAFlush) {
     EXPECT_EQ(gathered.carried(), 0u);
     EXPECT_TRUE(file.Contents() == expected);
     EXPECT_EQ(gathered.Position(file.fd), static_cast<off_t>(expected.size()));
+    gathered.Release();
   }
 }
 
@@ -103,6 +104,7 @@ TEST(WriteGathering, AFailedPieceFailsTheWriteThatMadeItDueAndItsRetryWritesTheS
   ASSERT_EQ(gathered.Write(file.fd, second.data(), second.size()), 0);
   ASSERT_EQ(gathered.Flush(file.fd), 0);
   EXPECT_TRUE(file.Contents() == first + second);
+  gathered.Release();
 }
 
 }  // namespace

@@ -14,6 +14,14 @@ unset TRONSEK_DEMO_DIR TRONSEK_FLOPPIES TRONSEK_DRIVE_A TRONSEK_DRIVE_C TRONSEK_
 demo="$HOME/tronsek-demo"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# A sanitizer build's installer is too big for a floppy: the set then carries a small stand-in
+# that starts the built one, so the same runs go through the sanitized installer.
+if (( $(stat -c %s "$1/install.exe") > 102400 )); then
+  export TRONSEK_DEMO_INSTALLER="$work/install.exe"
+  printf '#!/bin/sh\nexec %q "$@"\n' "$1/install.exe" >"$TRONSEK_DEMO_INSTALLER"
+  chmod +x "$TRONSEK_DEMO_INSTALLER"
+fi
+
 # A name and Enter, a key to confirm, a key for floppy 1, then F12 and a key for each next one.
 printf 'DEMO\r  \0\x86\0 \0\x86\0 \0' | "$root/scripts/demo" >"$work/split.out" 2>&1 ||
   { cat "$work/split.out"; fail "scripts/demo ended with $?"; }
