@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -173,6 +174,52 @@ TEST(ImagesInDosBox, DosBoxMountsOurImageListsAndCopiesIt) {
   EXPECT_TRUE(ReadHostFile(out + "/BIG.000") == slice) << "DOSBox read another slice";
   EXPECT_TRUE(ReadHostFile(out + "/INSTALL.TDX") == Mtools("mtype", Image(sandbox, 1), {"::INSTALL.TDX"}).output);
   EXPECT_TRUE(source.compare(0, slice.size(), slice) == 0);
+}
+
+// A floppy drive is a block device: a loop device over a floppy image stands in for a USB floppy
+// drive, written directly without mounting. A device larger than a floppy is refused, even with a
+// FAT12 boot sector on it, and nothing is written to it.
+TEST(ImagesOnADevice, AFloppyDriveIsWrittenDirectlyAndADiskIsRefusedUntouched) {
+  SKIP_UNLESS_FAT_TOOLS();
+  Sandbox sandbox;
+  const std::string floppy = sandbox.scratch + "/floppy.img", disk = sandbox.scratch + "/disk.img";
+  ASSERT_EQ(RunCommand({"env", "MTOOLSRC=/dev/null", "mformat", "-C", "-f", "1440", "-i", floppy, "::"}).status, 0);
+  std::string large = ReadHostFile(floppy);
+  large.resize(20 * 1024 * 1024);
+  WriteHostFile(disk, large);
+  CommandResult attached = RunCommand({Sbin("losetup"), "--find", "--show", floppy});
+  if (attached.status != 0) GTEST_SKIP() << "loop devices cannot be attached here (root and /dev/loop-control)";
+  // Detached however the test ends.
+  struct Loop {
+    std::string device;
+    ~Loop() { RunCommand({Sbin("losetup"), "-d", device}); }
+  };
+  Loop floppyLoop{attached.output.substr(0, attached.output.find('\n'))};
+  CommandResult attachedDisk = RunCommand({Sbin("losetup"), "--find", "--show", disk});
+  ASSERT_EQ(attachedDisk.status, 0) << attachedDisk.output;
+  Loop diskLoop{attachedDisk.output.substr(0, attachedDisk.output.find('\n'))};
+  const std::string& device = floppyLoop.device;
+  const std::string& diskDevice = diskLoop.device;
+  std::string failure;
+  {
+    WriteHostFile(sandbox.data + "/big.bin", PatternBytes(1500000, 3));  // two floppies: the run stops at the second
+    ProgramRun run(TRONSEK_BIN, {sandbox.data + "/big.bin"}, sandbox.tools, sandbox.Environment({"TRONSEK_DRIVE_A=" + device}),
+                   sandbox.scratch);
+    ASSERT_TRUE(Drive(run, SplitterToFirstFloppy(), failure)) << failure;
+    EXPECT_TRUE(run.WaitForScreen("Veuillez insérer la disquette n°2")) << run.LastScreen();
+    run.Kill(SIGTERM);
+    run.Wait();
+  }
+  {
+    ProgramRun run(TRONSEK_BIN, {sandbox.data + "/big.bin"}, sandbox.tools, sandbox.Environment({"TRONSEK_DRIVE_A=" + diskDevice}),
+                   sandbox.scratch);
+    EXPECT_EQ(run.Wait(), 1);
+    EXPECT_TRUE(Holds(run.Output(), "ce n'est pas une disquette FAT12")) << run.Output();
+  }
+  CommandResult check = RunCommand({Sbin("fsck.fat"), "-n", floppy});
+  EXPECT_EQ(check.status, 0) << check.output;
+  EXPECT_TRUE(Holds(Mtools("mdir", floppy, {"::"}).output, "INSTALL  TDX        87"));
+  EXPECT_TRUE(ReadHostFile(disk) == large) << "the disk was written";
 }
 
 }  // namespace
