@@ -4,3 +4,12 @@
 // The installer reads no command-line argument.
 extern const bool platform::kProgramReadsArgument = false;
 void platform::Program(platform::Machine& pc, std::string_view) { installer::Run(pc); }
+
+// What --version and --help tell; the version is the exit banner's. Short: the installer
+// travels on the first floppy, where every byte is taken from a slice.
+extern const platform::ProgramInfo platform::kProgramInfo{
+    .version = "Rassemblix v0.5.5\n",
+    .help = "Rassemblix v0.5.5 : reconstruit le fichier découpé par tronsek, lancé\n"
+            "depuis la disquette 1. Lecteurs, touches, codes de sortie : man install.exe\n",
+    .companion = nullptr,
+};

@@ -19,6 +19,8 @@ class KeyDecoder {
   // The next keystroke. `firstTimeoutMs` bounds the wait for its first byte (0: do not wait,
   // negative: wait). Sequences that mean no key are dropped and the next key is looked for.
   KeyPoll Next(ByteSource& source, int firstTimeoutMs, Keystroke& key);
+  // Forgets the bytes read ahead (keys thrown away).
+  void Clear() { pending_.clear(); }
 
  private:
   int Read(ByteSource& source, int timeoutMs);

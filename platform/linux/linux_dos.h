@@ -41,6 +41,10 @@ struct DosConfig {
   std::map<std::string, std::string> environment;
   // The host working directory at start; gives the current drive and its directory.
   std::string hostWorkingDirectory;
+  // A file installed with the program (the installer that travels with the splitter): called
+  // when a read-only open finds no file at `hostPath`; true when `hostPath` named the companion
+  // in `startFolder` (the start directory, canonical) and now names the installed one.
+  bool (*companion)(std::string& hostPath, const std::string& startFolder) = nullptr;
 };
 
 

@@ -149,7 +149,12 @@ Keystroke Machine::ReadKey() {
   impl_->dos->PushWrites();
   Present(true);
   Impl::Trace(*this);
-  return Impl::WaitKey(*this);
+  Keystroke key = Impl::WaitKey(*this);
+  // A Linux user means cancel by Ctrl-C: it comes as Escape, the programs' cancel at every
+  // prompt, rather than as the ordinary key that would confirm an "any other key" prompt. The
+  // DOS line input (ReadLine) keeps its own Ctrl-C end.
+  if (key.character == 0x03) key = {0x1B, 0x01};
+  return key;
 }
 
 std::uint32_t Machine::Ticks() {

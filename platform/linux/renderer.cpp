@@ -65,20 +65,29 @@ std::string SgrParameters(int from, std::uint8_t to, bool truecolor) {
   return parts;
 }
 
-void Renderer::SetWanted(const Video& video, std::string_view statusCp437, bool statusRow) {
-  std::size_t rows = statusRow ? kMaxRows : Video::kRows;
+void Renderer::SetWanted(const Video& video, std::string_view statusCp437, bool statusRow, std::size_t viewRows) {
+  viewRows = viewRows < Video::kRows ? Video::kRows - 1 : Video::kRows;
+  std::size_t rows = viewRows + (statusRow ? 1 : 0);
   if (rows != rows_) Invalidate();  // a status line that goes away must be wiped
   rows_ = rows;
-  for (std::size_t i = 0; i < Video::kScreenBytes / 2; ++i)
-    wanted_[i] = static_cast<std::uint16_t>(video.memory[2 * i] | (video.memory[2 * i + 1] << 8));
+  // The view moves only when the cursor's row leaves it, so a prompt at the bottom and the
+  // text above it stay still while the program works.
+  std::size_t cursorRow = video.cursorLocation / Video::kColumns;
+  if (viewRows == Video::kRows) top_ = 0;
+  else if (cursorRow >= top_ + viewRows && cursorRow < Video::kRows) top_ = cursorRow + 1 - viewRows;
+  else if (cursorRow < top_) top_ = cursorRow;
+  for (std::size_t i = 0; i < viewRows * kColumns; ++i) {
+    std::size_t cell = i + top_ * kColumns;
+    wanted_[i] = static_cast<std::uint16_t>(video.memory[2 * cell] | (video.memory[2 * cell + 1] << 8));
+  }
   if (statusRow) {
     for (std::size_t column = 0; column < kColumns; ++column) {
       std::uint8_t ch = column < statusCp437.size() ? static_cast<std::uint8_t>(statusCp437[column]) : ' ';
-      wanted_[Video::kRows * kColumns + column] = static_cast<std::uint16_t>(ch | (kStatusAttribute << 8));
+      wanted_[viewRows * kColumns + column] = static_cast<std::uint16_t>(ch | (kStatusAttribute << 8));
     }
   }
-  bool onScreen = video.cursorLocation < Video::kRows * Video::kColumns;
-  wantedCursor_ = video.CursorVisible() && onScreen ? video.cursorLocation : -1;
+  bool inView = cursorRow >= top_ && cursorRow < top_ + viewRows;
+  wantedCursor_ = video.CursorVisible() && inView ? static_cast<int>(video.cursorLocation - top_ * kColumns) : -1;
   // The PC draws scan lines start..end of a 16-line cell: from the upper half on, it is a block.
   wantedBlock_ = (video.cursorStartLine & 0x1F) * 2 <= (video.cursorEndLine & 0x1F);
 }

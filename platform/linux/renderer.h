@@ -22,8 +22,9 @@ class Renderer {
   explicit Renderer(bool truecolor) : truecolor_(truecolor) {}
 
   // What the terminal should show: the shown page with its hardware cursor, and `statusCp437`
-  // on a 26th row when `statusRow` is true.
-  void SetWanted(const Video& video, std::string_view statusCp437, bool statusRow);
+  // on a row under it when `statusRow` is true. With `viewRows` 24 (a terminal of 24 rows) a
+  // view of 24 of the 25 rows is shown, moved to keep the cursor's row in it.
+  void SetWanted(const Video& video, std::string_view statusCp437, bool statusRow, std::size_t viewRows = Video::kRows);
   // The terminal's contents are unknown (start, resize): the next frame clears and redraws.
   void Invalidate() { cleared_ = false; }
   // Appends the bytes that bring the terminal to the wanted state (nothing when it is there).
@@ -36,6 +37,7 @@ class Renderer {
   bool truecolor_;
   bool cleared_ = false;
   std::size_t rows_ = Video::kRows;
+  std::size_t top_ = 0;  // the first row of the screen in view
   std::array<std::uint16_t, kColumns * kMaxRows> wanted_{};  // character | attribute << 8
   std::array<std::int32_t, kColumns * kMaxRows> shown_{};    // -1: unknown
   int wantedCursor_ = -1;                                    // cell index, -1: hidden

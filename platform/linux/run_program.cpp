@@ -2,6 +2,7 @@
 // standard streams) make the machine; the exit code comes back through ProgramExit.
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -23,7 +24,7 @@ extern char** environ;
 namespace platform {
 namespace {
 
-void WriteText(int fd, const std::string& text) {
+void WriteText(int fd, std::string_view text) {
   std::size_t done = 0;
   while (done < text.size()) {
     ssize_t n = write(fd, text.data() + done, text.size() - done);
@@ -49,12 +50,11 @@ std::string ProgramName(int argc, char** argv) {
 }
 
 std::string WorkingDirectory() {
-  std::string buffer(4096, '\0');
-  for (;;) {
-    if (getcwd(buffer.data(), buffer.size()) != nullptr) return buffer.c_str();
-    if (errno != ERANGE || buffer.size() > (1u << 20)) return {};
-    buffer.resize(buffer.size() * 2);
-  }
+  // glibc sizes the buffer itself, however deep the folder.
+  char* path = getcwd(nullptr, 0);
+  std::string copy = path != nullptr ? path : "";
+  std::free(path);
+  return copy;
 }
 
 // The argument as the terminal can show it: bytes that are not UTF-8 written as \xNN.
@@ -75,8 +75,28 @@ std::string Printable(std::string_view text) {
 
 }  // namespace
 
+// Defined only in the programs that have a companion (installed_companion.cpp): elsewhere the
+// weak reference is null and none of its code is carried.
+bool InstalledCompanion(std::string& hostPath, const std::string& startFolder) __attribute__((weak));
+
 int RunProgram(int argc, char** argv, void (*program)(Machine&, std::string_view firstArgument)) {
   const std::string name = ProgramName(argc, argv);
+  const ProgramInfo& info = kProgramInfo;
+  // The options come first and touch nothing: no box is made, no terminal mode changed. A file
+  // whose name starts with '-' is reached as ./-x, or after "--".
+  int fileArgument = 1;
+  if (const char* first = argc > 1 ? argv[1] : ""; first[0] == '-' && first[1] != '\0') {
+    bool version = std::strcmp(first, "-V") == 0 || std::strcmp(first, "--version") == 0;
+    if (version || std::strcmp(first, "-h") == 0 || std::strcmp(first, "--help") == 0) {
+      WriteText(STDOUT_FILENO, version ? info.version : info.help);
+      return 0;
+    }
+    if (std::strcmp(first, "--") != 0) {
+      Complain(name, "option inconnue (voir --help) : ", Printable(first));
+      return 64;
+    }
+    fileArgument = 2;
+  }
   std::signal(SIGPIPE, SIG_IGN);  // a closed output is a write error, not a silent death
   std::signal(SIGXFSZ, SIG_IGN);  // a file past the size limit is a full disk (EFBIG), not a kill
 
@@ -86,19 +106,22 @@ int RunProgram(int argc, char** argv, void (*program)(Machine&, std::string_view
     if (equals != nullptr) options.dos.environment[std::string(*entry, static_cast<std::size_t>(equals - *entry))] = equals + 1;
   }
   options.dos.hostWorkingDirectory = WorkingDirectory();
-  if (auto trace = options.dos.environment.find("TRONSEK_TRACE"); trace != options.dos.environment.end())
-    options.tracePath = trace->second;
+  if (info.companion != nullptr) options.dos.companion = InstalledCompanion;
+  if (const char* trace = std::getenv("TRONSEK_TRACE"); trace != nullptr) options.tracePath = trace;
 
-  const auto& environment = options.dos.environment;
-  auto colourTerm = environment.find("COLORTERM");
-  bool truecolor = colourTerm != environment.end() && (colourTerm->second == "truecolor" || colourTerm->second == "24bit");
+  const char* colourTerm = std::getenv("COLORTERM");
+  bool truecolor = colourTerm != nullptr && (std::strcmp(colourTerm, "truecolor") == 0 || std::strcmp(colourTerm, "24bit") == 0);
   bool stdinIsTerminal = isatty(STDIN_FILENO) == 1;
   bool stdoutIsTerminal = isatty(STDOUT_FILENO) == 1;
 
   // Keys from a terminal are decoded and the screen is drawn live; keys from a script or a pipe
   // are key codes and only the final screen is shown (in colour when a person is watching).
-  auto term = environment.find("TERM");
-  bool alternateScreen = term == environment.end() || HasAlternateScreen(term->second);
+  const char* term = std::getenv("TERM");
+  bool alternateScreen = term == nullptr || HasAlternateScreen(term);
+  if (stdinIsTerminal && term != nullptr && !CanAddressCursor(term)) {
+    Complain(name, "ce terminal ne sait pas placer le curseur : TERM=", term);
+    return 1;
+  }
   if (stdinIsTerminal) options.frontend = TerminalFrontend::Open({truecolor, stdoutIsTerminal, alternateScreen});
   if (!options.frontend) {
     std::function<void(const Video&)> final = [stdoutIsTerminal, truecolor](const Video& video) {
@@ -113,14 +136,14 @@ int RunProgram(int argc, char** argv, void (*program)(Machine&, std::string_view
     return 1;
   }
   std::string argument;
-  if (kProgramReadsArgument && argc > 1 && !HostDos(machine).ArgumentToDos(argv[1], argument)) {
+  if (kProgramReadsArgument && argc > fileArgument && !HostDos(machine).ArgumentToDos(argv[fileArgument], argument)) {
     // Either a character that code page 437 lacks, or an absolute path on no mapped drive.
     std::string converted;
-    bool nameFits = cp437::FromUtf8(argv[1], converted);
+    bool nameFits = cp437::FromUtf8(argv[fileArgument], converted);
     Complain(name,
              nameFits ? "aucun lecteur ne contient ce chemin (TRONSEK_DRIVE_<lettre>) : "
                       : "nom impossible à écrire en page de codes 437 : ",
-             Printable(argv[1]));
+             Printable(argv[fileArgument]));
     return 1;
   }
   try {

@@ -103,6 +103,8 @@ void OnWakeSignal(int signalNumber) {
 
 bool HasAlternateScreen(std::string_view term) { return term != "linux" && !term.starts_with("linux-"); }
 
+bool CanAddressCursor(std::string_view term) { return !term.empty() && term != "dumb"; }
+
 std::unique_ptr<TerminalFrontend> TerminalFrontend::Open(const Settings& settings) {
   int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return nullptr;
@@ -211,11 +213,11 @@ bool TerminalFrontend::HandleWakeUps() {
 void TerminalFrontend::WaitForRoom() {
   bool asked = false;
   int shownColumns = 0, shownRows = 0;
-  while (columns_ < 80 || rows_ < 25) {
+  while (columns_ < 80 || rows_ < 24) {
     if (!asked || shownColumns != columns_ || shownRows != rows_) {
       char size[32];
       std::snprintf(size, sizeof size, "(actuellement %dx%d)", columns_, rows_);
-      const char* const lines[] = {"Agrandissez le terminal :", "80x25 au minimum", size};
+      const char* const lines[] = {"Agrandissez le terminal :", "80x24 au minimum", size};
       char out[160] = "\x1b[0m\x1b[H\x1b[2J";
       std::size_t length = std::strlen(out);
       for (int i = 0; i < 3 && i < rows_; ++i) {
@@ -233,12 +235,19 @@ void TerminalFrontend::WaitForRoom() {
     HandleWakeUps();
     QuerySize();
   }
-  if (asked) renderer_.Invalidate();
+  if (asked) {
+    // Keys typed at the message were not meant for the program's prompts.
+    tcflush(fd_, TCIFLUSH);
+    while (source_.Next(0) >= 0) {
+    }
+    decoder_.Clear();
+    renderer_.Invalidate();
+  }
 }
 
 void TerminalFrontend::Show() {
   WaitForRoom();
-  renderer_.SetWanted(lastVideo_, lastStatus_, !lastStatus_.empty() && rows_ > 25);
+  renderer_.SetWanted(lastVideo_, lastStatus_, !lastStatus_.empty() && rows_ > 25, rows_ < 25 ? 24 : 25);
   std::string out;
   renderer_.Frame(out);
   if (!out.empty()) WriteAll(fd_, out);

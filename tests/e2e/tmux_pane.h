@@ -14,7 +14,9 @@ class TmuxPane {
   static bool Available();
 
   // Starts `bash --norc` in `workingDirectory` with exactly `environment` and the prompt "$ ".
-  TmuxPane(const std::string& scratch, const std::string& workingDirectory, const std::vector<std::string>& environment);
+  // `rows`: 26 by default (the screen and the status line); 24 is the common terminal default.
+  TmuxPane(const std::string& scratch, const std::string& workingDirectory, const std::vector<std::string>& environment,
+           int rows = 26);
   ~TmuxPane();
   TmuxPane(const TmuxPane&) = delete;
   TmuxPane& operator=(const TmuxPane&) = delete;
@@ -37,6 +39,8 @@ class TmuxPane {
   std::string StyledScreen() const;
   // Waits until the visible rows hold `text`.
   bool WaitFor(const std::string& text, Milliseconds timeout = kPatience) const;
+  // The pane's new size, as when a person resizes the terminal window.
+  void Resize(int columns, int rows);
   // A tmux format of the pane (#{alternate_on}, #{cursor_flag}, ...).
   std::string Format(const std::string& format) const;
 

@@ -193,6 +193,36 @@ TEST(Renderer, StatusLineOnTheTwentySixthRow) {
   EXPECT_EQ(out, "\x1b[26;11H2");
 }
 
+// On 24 rows the view shows 24 of the 25 rows and moves only when the cursor's row leaves it;
+// the cursor is drawn where its row lies in the view.
+TEST(Renderer, TwentyFourRowViewFollowsTheCursorRow) {
+  Video v;
+  v.SetMode3();
+  for (int row = 0; row < 25; ++row) Put(v, 0, row, static_cast<char>('A' + row), 0x07);
+  Renderer r(false);
+  TerminalModel terminal;
+  struct Step {
+    int cursorRow;
+    int top;  // the screen row shown on the terminal's first row
+  };
+  constexpr Step kSteps[] = {{0, 0}, {23, 0}, {24, 1}, {10, 1}, {1, 1}, {0, 0}, {24, 1}};
+  for (const Step& step : kSteps) {
+    SCOPED_TRACE(step.cursorRow);
+    v.cursorRow = static_cast<std::uint8_t>(step.cursorRow);
+    v.cursorColumn = 5;
+    v.cursorLocation = static_cast<std::uint16_t>(step.cursorRow * 80 + 5);
+    r.SetWanted(v, " A: disk001", false, 24);
+    std::string out;
+    r.Frame(out);
+    terminal.Feed(out);
+    for (int row = 0; row < 24; ++row) {
+      EXPECT_EQ(terminal.glyphs[static_cast<std::size_t>(row * 80)], std::string(1, static_cast<char>('A' + step.top + row)));
+    }
+    EXPECT_EQ(terminal.row, step.cursorRow - step.top);
+    EXPECT_EQ(terminal.column, 5);
+  }
+}
+
 TEST(Renderer, FinalScreenDownToTheCursor) {
   Video v = HiddenCursorScreen();
   Put(v, 0, 0, 'A', 0x07);

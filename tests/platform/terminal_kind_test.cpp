@@ -17,5 +17,16 @@ TEST(TerminalKind, OnlyTheLinuxConsoleLacksAnAlternateScreen) {
   for (const Case& c : kCases) EXPECT_EQ(HasAlternateScreen(c.term), c.alternate) << c.term;
 }
 
+TEST(TerminalKind, OnlyADumbOrUnnamedTerminalCannotPlaceTheCursor) {
+  struct Case {
+    const char* term;
+    bool canAddress;
+  };
+  constexpr Case kCases[] = {
+      {"dumb", false}, {"", false}, {"xterm-256color", true}, {"screen", true}, {"linux", true}, {"dumber", true},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(CanAddressCursor(c.term), c.canAddress) << c.term;
+}
+
 }  // namespace
 }  // namespace platform
