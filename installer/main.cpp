@@ -5,11 +5,9 @@
 extern const bool platform::kProgramReadsArgument = false;
 void platform::Program(platform::Machine& pc, std::string_view) { installer::Run(pc); }
 
-// What --version and --help tell; the version is the exit banner's. Short: the installer
-// travels on the first floppy, where every byte is taken from a slice.
+// What --version and --help tell; the version is the exit banner's. One line that points to
+// the manual: the installer travels on the first floppy, where every byte is taken from a slice.
 extern const platform::ProgramInfo platform::kProgramInfo{
     .version = "Rassemblix v0.5.5\n",
-    .help = "Rassemblix v0.5.5 : reconstruit le fichier découpé par tronsek, lancé\n"
-            "depuis la disquette 1. Lecteurs, touches, codes de sortie : man install.exe\n",
-    .companion = nullptr,
+    .help = "Rassemblix v0.5.5 : voir man install.exe\n",
 };

@@ -15,12 +15,10 @@ namespace platform {
 // not (which then always receives "").
 extern const bool kProgramReadsArgument;
 
-// What a host tells of the program before it runs it: its help and its version, and a file
-// installed with it. Texts in UTF-8.
+// What a host tells of the program before it runs it: its version and its help. UTF-8.
 struct ProgramInfo {
-  const char* version;    // the title and version of the exit banner ("Tronsek v0.5.1")
-  const char* help;       // the usage text: arguments, settings, keys, exit codes
-  const char* companion;  // a file installed with the program ("install.exe"), or null
+  const char* version;  // the title and version of the exit banner ("Tronsek v0.5.1")
+  const char* help;     // the usage text: arguments, settings, keys, exit codes
 };
 extern const ProgramInfo kProgramInfo;
 

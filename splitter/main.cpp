@@ -37,5 +37,4 @@ extern const platform::ProgramInfo platform::kProgramInfo{
             "  255  Ctrl-C à une saisie de ligne, fin des touches d'un script\n"
             "\n"
             "Voir man tronsek\n",
-    .companion = "install.exe",
 };

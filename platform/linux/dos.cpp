@@ -181,8 +181,6 @@ struct Resolved {
 
 struct Dos::Impl {
   DriveTable table;
-  bool (*companion)(std::string&, const std::string&) = nullptr;
-  std::string startFolder;
 
   FloppyBox* box = nullptr;
   std::string boxCanonical;
@@ -394,8 +392,6 @@ LinuxDos::LinuxDos(const DosConfig& config) {
   impl_ = new Impl();
   impl_->hook = &faultHook;
   impl_->table = ReadDriveTable(config.environment);
-  impl_->companion = config.companion;
-  if (config.companion != nullptr) impl_->startFolder = host::RealPath(config.hostWorkingDirectory);
   setupError_ = impl_->table.error;
   if (setupError_.empty() && !impl_->table.imagePath.empty()) OpenImageDrive(impl_->table.imagePath, nullptr, "TRONSEK_DRIVE_A");
   if (setupError_.empty() && !impl_->table.boxDirectory.empty()) {
@@ -459,7 +455,7 @@ std::uint8_t Dos::Open(std::string_view path, std::uint8_t mode, Handle& handle)
   std::uint8_t access = mode & 0x07;  // the sharing bits above mean nothing to a lone program
   if (access > kReadWrite) return kInvalidAccessCode;
   if (r.names.empty()) return kAccessDenied;  // the root folder is no file
-  if (!r.found && (access != kReadOnly || impl_->companion == nullptr || !impl_->companion(r.hostPath, impl_->startFolder)))
+  if (!r.found && (access != kReadOnly || tronsek_companion == nullptr || !tronsek_companion(r.hostPath)))
     return kFileNotFound;
   int flags = access == kReadOnly ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR;
   int fd = -1;

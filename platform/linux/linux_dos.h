@@ -41,12 +41,15 @@ struct DosConfig {
   std::map<std::string, std::string> environment;
   // The host working directory at start; gives the current drive and its directory.
   std::string hostWorkingDirectory;
-  // A file installed with the program (the installer that travels with the splitter): called
-  // when a read-only open finds no file at `hostPath`; true when `hostPath` named the companion
-  // in `startFolder` (the start directory, canonical) and now names the installed one.
-  bool (*companion)(std::string& hostPath, const std::string& startFolder) = nullptr;
 };
 
+
+// A file installed with the program, for a read-only open that finds no file at `hostPath`:
+// true when `hostPath` named it in the start directory and now names the installed one.
+// Defined only in the program that has one (installed_companion.cpp); elsewhere the weak
+// reference is null and the program carries none of it.
+// (A short C name: an undefined weak symbol stays in the program's dynamic symbol table.)
+extern "C" bool tronsek_companion(std::string& hostPath) __attribute__((weak));
 
 class LinuxDos final : public Dos {
  public:

@@ -66,16 +66,14 @@ std::string SgrParameters(int from, std::uint8_t to, bool truecolor) {
 }
 
 void Renderer::SetWanted(const Video& video, std::string_view statusCp437, bool statusRow, std::size_t viewRows) {
-  viewRows = viewRows < Video::kRows ? Video::kRows - 1 : Video::kRows;
   std::size_t rows = viewRows + (statusRow ? 1 : 0);
   if (rows != rows_) Invalidate();  // a status line that goes away must be wiped
   rows_ = rows;
-  // The view moves only when the cursor's row leaves it, so a prompt at the bottom and the
-  // text above it stay still while the program works.
+  // A view of 24 rows moves only when the cursor's row leaves it (row 0 or 24), so a prompt at
+  // the bottom and the text above it stay still while the program works.
   std::size_t cursorRow = video.cursorLocation / Video::kColumns;
-  if (viewRows == Video::kRows) top_ = 0;
-  else if (cursorRow >= top_ + viewRows && cursorRow < Video::kRows) top_ = cursorRow + 1 - viewRows;
-  else if (cursorRow < top_) top_ = cursorRow;
+  if (viewRows == Video::kRows || cursorRow == 0) top_ = 0;
+  else if (cursorRow == Video::kRows - 1) top_ = 1;
   for (std::size_t i = 0; i < viewRows * kColumns; ++i) {
     std::size_t cell = i + top_ * kColumns;
     wanted_[i] = static_cast<std::uint16_t>(video.memory[2 * cell] | (video.memory[2 * cell + 1] << 8));

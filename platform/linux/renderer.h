@@ -22,8 +22,8 @@ class Renderer {
   explicit Renderer(bool truecolor) : truecolor_(truecolor) {}
 
   // What the terminal should show: the shown page with its hardware cursor, and `statusCp437`
-  // on a row under it when `statusRow` is true. With `viewRows` 24 (a terminal of 24 rows) a
-  // view of 24 of the 25 rows is shown, moved to keep the cursor's row in it.
+  // on a row under it when `statusRow` is true. With `viewRows` 24 (a terminal of 24 rows, the
+  // only other value) a view of 24 of the 25 rows is shown, moved to keep the cursor's row in it.
   void SetWanted(const Video& video, std::string_view statusCp437, bool statusRow, std::size_t viewRows = Video::kRows);
   // The terminal's contents are unknown (start, resize): the next frame clears and redraws.
   void Invalidate() { cleared_ = false; }

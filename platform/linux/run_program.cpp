@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include "platform/linux/utf8.h"
@@ -34,16 +35,16 @@ void WriteText(int fd, std::string_view text) {
 }
 
 // "<program>: <what><detail>" and a line feed on the standard error, in one write.
-void Complain(const std::string& name, std::string_view what, std::string_view detail) {
-  std::string line = name;
-  line += ": ";
-  line += what;
-  line += detail;
-  line += '\n';
-  WriteText(STDERR_FILENO, line);
+void Complain(const char* name, std::string_view what, std::string_view detail) {
+  iovec parts[] = {{const_cast<char*>(name), std::strlen(name)},
+                   {const_cast<char*>(": "), 2},
+                   {const_cast<char*>(what.data()), what.size()},
+                   {const_cast<char*>(detail.data()), detail.size()},
+                   {const_cast<char*>("\n"), 1}};
+  (void)!writev(STDERR_FILENO, parts, 5);
 }
 
-std::string ProgramName(int argc, char** argv) {
+const char* ProgramName(int argc, char** argv) {
   if (argc < 1 || argv[0] == nullptr) return "tronsek";
   const char* slash = std::strrchr(argv[0], '/');
   return slash != nullptr ? slash + 1 : argv[0];
@@ -75,12 +76,8 @@ std::string Printable(std::string_view text) {
 
 }  // namespace
 
-// Defined only in the programs that have a companion (installed_companion.cpp): elsewhere the
-// weak reference is null and none of its code is carried.
-bool InstalledCompanion(std::string& hostPath, const std::string& startFolder) __attribute__((weak));
-
 int RunProgram(int argc, char** argv, void (*program)(Machine&, std::string_view firstArgument)) {
-  const std::string name = ProgramName(argc, argv);
+  const char* name = ProgramName(argc, argv);
   const ProgramInfo& info = kProgramInfo;
   // The options come first and touch nothing: no box is made, no terminal mode changed. A file
   // whose name starts with '-' is reached as ./-x, or after "--".
@@ -92,7 +89,7 @@ int RunProgram(int argc, char** argv, void (*program)(Machine&, std::string_view
       return 0;
     }
     if (std::strcmp(first, "--") != 0) {
-      Complain(name, "option inconnue (voir --help) : ", Printable(first));
+      Complain(name, "option inconnue (voir --help) : ", first);
       return 64;
     }
     fileArgument = 2;
@@ -106,7 +103,6 @@ int RunProgram(int argc, char** argv, void (*program)(Machine&, std::string_view
     if (equals != nullptr) options.dos.environment[std::string(*entry, static_cast<std::size_t>(equals - *entry))] = equals + 1;
   }
   options.dos.hostWorkingDirectory = WorkingDirectory();
-  if (info.companion != nullptr) options.dos.companion = InstalledCompanion;
   if (const char* trace = std::getenv("TRONSEK_TRACE"); trace != nullptr) options.tracePath = trace;
 
   const char* colourTerm = std::getenv("COLORTERM");

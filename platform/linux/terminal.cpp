@@ -103,7 +103,7 @@ void OnWakeSignal(int signalNumber) {
 
 bool HasAlternateScreen(std::string_view term) { return term != "linux" && !term.starts_with("linux-"); }
 
-bool CanAddressCursor(std::string_view term) { return !term.empty() && term != "dumb"; }
+bool CanAddressCursor(const char* term) { return *term != '\0' && std::strcmp(term, "dumb") != 0; }
 
 std::unique_ptr<TerminalFrontend> TerminalFrontend::Open(const Settings& settings) {
   int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -215,17 +215,13 @@ void TerminalFrontend::WaitForRoom() {
   int shownColumns = 0, shownRows = 0;
   while (columns_ < 80 || rows_ < 24) {
     if (!asked || shownColumns != columns_ || shownRows != rows_) {
-      char size[32];
-      std::snprintf(size, sizeof size, "(actuellement %dx%d)", columns_, rows_);
-      const char* const lines[] = {"Agrandissez le terminal :", "80x24 au minimum", size};
-      char out[160] = "\x1b[0m\x1b[H\x1b[2J";
-      std::size_t length = std::strlen(out);
-      for (int i = 0; i < 3 && i < rows_; ++i) {
-        // Cut to the width (the texts are ASCII): autowrap is off anyway.
-        int n = std::snprintf(out + length, sizeof out - length, "\x1b[%dH%.*s", i + 1, columns_, lines[i]);
-        if (n > 0) length += static_cast<std::size_t>(n);
-      }
-      WriteAll(fd_, out, length);
+      // Lines cut at the right edge (autowrap is off); on a terminal of fewer than three rows
+      // the first ones scroll away, the size stays.
+      char out[128];
+      int n = std::snprintf(out, sizeof out,
+                            "\x1b[0m\x1b[H\x1b[2JAgrandissez le terminal :\r\n80x24 au minimum\r\n(actuellement %dx%d)",
+                            columns_, rows_);
+      WriteAll(fd_, out, static_cast<std::size_t>(n));
       asked = true;
       shownColumns = columns_;
       shownRows = rows_;
@@ -237,7 +233,6 @@ void TerminalFrontend::WaitForRoom() {
   }
   if (asked) {
     // Keys typed at the message were not meant for the program's prompts.
-    tcflush(fd_, TCIFLUSH);
     while (source_.Next(0) >= 0) {
     }
     decoder_.Clear();

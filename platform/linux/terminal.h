@@ -19,7 +19,7 @@ bool HasAlternateScreen(std::string_view term);
 // Whether the terminal named by TERM can move the cursor to a cell: not "dumb" (what editors'
 // shell windows and other plain pipes of text announce) nor an empty name. Any other kind is
 // taken to speak ANSI, as every terminal emulator of today does.
-bool CanAddressCursor(std::string_view term);
+bool CanAddressCursor(const char* term);
 
 class TerminalFrontend final : public Frontend {
  public:

@@ -23,7 +23,6 @@ std::string Started(const std::string& folder, const std::string& command) {
 
 // Every prompt of both programs shows in full in a 24-row terminal, and the file comes back.
 TEST(Terminal80x24, BothRoadsReadableAndTheFileRebuilt) {
-  E2E_SKIP_UNLESS_INSTALLER_FITS();
   if (!TmuxPane::Available()) GTEST_SKIP() << "tmux is not installed";
   Sandbox sandbox;
   const std::string source = PatternBytes(3 * 1024 * 1024, 4);
@@ -68,7 +67,6 @@ TEST(Terminal80x24, BothRoadsReadableAndTheFileRebuilt) {
 // A key typed while the terminal is too small would otherwise confirm the prompt behind the
 // message once there is room again.
 TEST(Terminal80x24, KeysTypedAtTheRoomMessageAreDropped) {
-  E2E_SKIP_UNLESS_INSTALLER_FITS();
   if (!TmuxPane::Available()) GTEST_SKIP() << "tmux is not installed";
   Sandbox sandbox;
   WriteHostFile(sandbox.data + "/big.bin", PatternBytes(2000000, 5));
@@ -108,7 +106,6 @@ struct CtrlCCase {
 // Ctrl-C ends as Escape at each key prompt (the confirmation, a floppy prompt, the quit prompt
 // of a copy) and nothing is left beside the source; at a DOS line prompt it ends with 255.
 TEST(CtrlC, EndsTheWayEscapeEndsThere) {
-  E2E_SKIP_UNLESS_INSTALLER_FITS();
   if (!TmuxPane::Available()) GTEST_SKIP() << "tmux is not installed";
   const std::string confirm = "Ces informations sont-elles exactes ?";
   const std::string floppy1 = "Veuillez insérer la disquette n°1";
