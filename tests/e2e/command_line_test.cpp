@@ -42,8 +42,8 @@ TEST(CommandLine, OptionsAnswerOnTheirStreamAndTouchNothing) {
       {TRONSEK_BIN, "-V", 0, "Tronsek v0.5.1\n", ""},
       {TRONSEK_BIN, "-x", 64, "", "tronsek: option inconnue (voir --help) : -x\n"},
       {TRONSEK_BIN, "--foo", 64, "", "tronsek: option inconnue (voir --help) : --foo\n"},
-      {INSTALL_BIN, "--help", 0, "Rassemblix v0.5.5 : voir man install.exe\n", ""},
-      {INSTALL_BIN, "-h", 0, "Rassemblix v0.5.5 : voir man install.exe\n", ""},
+      {INSTALL_BIN, "--help", 0, "Rassemblix v0.5.5 : reconstruit le fichier", ""},
+      {INSTALL_BIN, "-h", 0, "Rassemblix v0.5.5 : reconstruit le fichier", ""},
       {INSTALL_BIN, "--version", 0, "Rassemblix v0.5.5\n", ""},
       {INSTALL_BIN, "-V", 0, "Rassemblix v0.5.5\n", ""},
       {INSTALL_BIN, "-x", 64, "", "install.exe: option inconnue (voir --help) : -x\n"},
@@ -68,6 +68,11 @@ TEST(CommandLine, OptionsAnswerOnTheirStreamAndTouchNothing) {
   for (const char* part : {"TRONSEK_DRIVE_C=", "TRONSEK_DRIVE_<L>=", "TRONSEK_DRIVE_A=", "TRONSEK_FLOPPIES=",
                            "TRONSEK_TRACE=", "F12", "F11", "Ctrl-C", "  64 ", "  255 ", "man tronsek"}) {
     EXPECT_TRUE(Holds(help, part)) << part;
+  }
+  const std::string installerHelp = RunKeeping(sandbox, INSTALL_BIN, "--help", "out").output;
+  for (const char* part : {"TRONSEK_DRIVE_<L>=", "TRONSEK_DRIVE_A=", "TRONSEK_FLOPPIES=", "F12", "Ctrl-C", "64", "255",
+                           "man install.exe"}) {
+    EXPECT_TRUE(Holds(installerHelp, part)) << part;
   }
 }
 

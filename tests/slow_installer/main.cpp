@@ -14,6 +14,7 @@
 #include "platform/program.h"
 
 extern const bool platform::kProgramReadsArgument = false;
+extern const platform::ProgramInfo platform::kProgramInfo{.version = "Rassemblix (lent)\n", .help = "\n"};
 
 namespace {
 
