@@ -14,9 +14,9 @@ unset TRONSEK_DEMO_DIR TRONSEK_FLOPPIES TRONSEK_DRIVE_A TRONSEK_DRIVE_C TRONSEK_
 demo="$HOME/tronsek-demo"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# A sanitizer build's installer is too big for a floppy: the set then carries a small stand-in
-# that starts the built one, so the same runs go through the sanitized installer.
-if (( $(stat -c %s "$1/install.exe") > 102400 )); then
+# A sanitizer build's installer (megabytes) would take floppies of its own: the set then carries
+# a small stand-in that starts the built one, so the same runs go through the sanitized installer.
+if (( $(stat -c %s "$1/install.exe") > 1457664 / 2 )); then
   export TRONSEK_DEMO_INSTALLER="$work/install.exe"
   printf '#!/bin/sh\nexec %q "$@"\n' "$1/install.exe" >"$TRONSEK_DEMO_INSTALLER"
   chmod +x "$TRONSEK_DEMO_INSTALLER"
