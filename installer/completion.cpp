@@ -25,7 +25,12 @@ void Installer::FinishInstallation() {
   if (files.FilePos(targetFile) != script.fileSize) {
     files.FatalReport("la création du fichier complet"_k, "Taille incorrecte"_k);
   }
+  // Complete and on the disk: a record left from an earlier stop now describes nothing, and a
+  // later run would take the whole file for a broken one. It goes before any key is waited for.
+  CommitChecked(targetFile);
   files.Close(targetFile);
+  const bool recordRemoved = files.FileExists("crash.crh"_k);
+  if (recordRemoved) EraseNamed("crash.crh"_k);
 
   console.ClearScreen();
   const ShortString dirText = files.CurrentDirectory();
@@ -62,9 +67,8 @@ void Installer::FinishInstallation() {
   console.FillChars(80, ' ');
   console.SetCursorPos(0, 10);
 
-  if (files.FileExists("crash.crh"_k)) {
+  if (recordRemoved) {
     console.WriteText("Efface la sauvegarde de l'installation échouée : "_k);
-    EraseNamed("crash.crh"_k);
     console.WriteLineColored("supprimée"_k, 0x0A);
     console.WriteLine(ShortString());
   }

@@ -44,7 +44,10 @@ void Installer::ChooseDestination() {
     ShortString typed(pc.ReadLine(255));
     files::TrimBlanks(typed);
     if (typed.empty()) InstallerExitBanner();
-    if (typed[typed.length() - 1] != '\\') typed.Append(std::uint8_t{'\\'});
+    if (typed[typed.length() - 1] != '\\') {
+      if (typed.length() == ShortString::kMaxLength) files.FatalReport("la capture du répertoire"_k, files::kPathTooLongText);
+      typed.Append(std::uint8_t{'\\'});
+    }
     destDir = typed;
     const ShortString reason = files::ValidateDirectory(destDir);
     if (!reason.empty()) files.FatalReport("la capture du répertoire"_k, reason);
@@ -52,6 +55,9 @@ void Installer::ChooseDestination() {
     console.FillChars(160, ' ');
     console.SetCursorRow(static_cast<std::uint8_t>(console.cursorRow() - 2));
   }
+  // The slices are read from the floppy drive: rebuilt there, the file would take a floppy's
+  // room, and a record there would join a slice onto itself.
+  if (OnFloppyDrive(destDir)) files.FatalReport("la capture du répertoire"_k, kFloppyDestinationText);
   console.WriteText("Répertoire destination : "_k);
   console.WriteLineColored(destDir, 0x0A);
 }

@@ -16,14 +16,26 @@ void Installer::StartInstallation() {
   files.cleanupHook = {[](void* self) { static_cast<Installer*>(self)->InstallerCleanup(); }, this};
 
   startDirectory = files.CurrentDirectory();
-  if (startDirectory.empty() || startDirectory[startDirectory.length() - 1] != '\\') startDirectory.Append(std::uint8_t{'\\'});
+  if (startDirectory.empty() || startDirectory[startDirectory.length() - 1] != '\\') {
+    if (startDirectory.length() == ShortString::kMaxLength) {
+      startDirectory = ShortString();  // not a directory the clean-up could go back to
+      files.FatalReport("lecture du répertoire courant"_k, files::kPathTooLongText);
+    }
+    startDirectory.Append(std::uint8_t{'\\'});
+  }
 
   // A record in the start-up directory continues that installation. One that is rejected
-  // leaves no installation data at all, so the script is read as if there were no record.
+  // leaves no installation data at all, so the script is read as if there were no record. On a
+  // floppy it would make the floppy the destination, where a slice is joined onto itself: it is
+  // refused before anything is written.
   resume.active = false;
   if (files.FileExists("crash.crh"_k)) {
+    if (OnFloppyDrive(startDirectory)) {
+      files.FatalReport("la capture du répertoire"_k, kFloppyDestinationText);
+    }
     resume.active = true;
     LoadBackup();
+    resume.startedInDestination = resume.active;
   }
   if (!resume.active) {
     files::ReadInstallScript(files, script);
@@ -40,6 +52,11 @@ void Installer::CheckFileNameOfScript() {
 }
 
 void Installer::InstallerCleanup() {
+  // A copy of the installer cut short is never left where it could be started.
+  if (installerCopyOnDisk) {
+    installerCopyOnDisk = false;
+    EraseIfThere("install.exe"_k);
+  }
   if (!startDirectory.empty()) files.ChangeDirectory(WithoutTrailingBackslash(startDirectory));
   if (copyBuffer.allocated()) pc.ReleaseCopyBuffer(copyBuffer);
   console.NormalCursor();

@@ -36,7 +36,9 @@ struct Installer {
     bool active = false;
     InstallBackup record;
     bool recordWritten = false;  // "crash.crh" was written in this run
+    bool startedInDestination = false;  // from a record in the start-up directory
   } resume;
+  bool installerCopyOnDisk = false;  // "install.exe" in the destination is being copied
 
   // The one buffer every block goes through; not allocated until PrepareJoin.
   platform::CopyBuffer copyBuffer;
@@ -124,6 +126,9 @@ struct Installer {
   void CheckFileSize();
   void EraseNamed(const ShortString& name);
   void NameSlice();  // join.sliceName for join.diskIndex
+  void EraseIfThere(const ShortString& name);
+  // A failed commit is an immediate stop: what follows must not reach the disk before the data.
+  void CommitChecked(files::File& file);
   void OpenSlice();
   void WaitForFloppy();
   void AskForFloppyHolding(std::int32_t number, const ShortString& file);

@@ -19,7 +19,14 @@ void Installer::PrepareJoin() {
     TryResume();
     if (!resume.active) {
       console.WriteLineColored("Recommence l'installation au point de départ."_k, 0x4E);
-      if (files.FileExists(script.fileName)) {
+      // A file that already has its full size may be complete: it is never deleted for a record,
+      // and the question below asks what to do with it.
+      std::int32_t size = -1;
+      if (targetFile.isOpen()) {
+        size = files.FileSize(targetFile);
+        files.Close(targetFile);
+      }
+      if (size != script.fileSize && files.FileExists(script.fileName)) {
         console.WriteText("Efface le fichier installé partiellement : "_k);
         if (targetFile.isOpen()) files.Close(targetFile);
         EraseNamed(script.fileName);

@@ -9,7 +9,19 @@ bool IsBareFileName(const ShortString& name) {
     if (c == ':' || c == '\\' || c == '/' || c < 0x20 || c == 0x7F) return false;
     if (c != '.') onlyDots = false;
   }
+  constexpr const char* kOwn[] = {"CRASH.CRH", "INSTALL.EXE", "INSTALL.TDX"};
+  for (const char* own : kOwn) {
+    std::size_t i = 0;
+    while (i < name.length() && own[i] != 0 && (name[i] & 0xDF) == (own[i] & 0xDF)) ++i;
+    if (i == name.length() && own[i] == 0) return false;
+  }
   return !onlyDots;
+}
+
+bool OnFloppyDrive(const ShortString& path) {
+  if (path.length() < 2 || path[1] != ':') return false;
+  const std::uint8_t letter = path[0] & 0xDF;
+  return letter == 'A' || letter == 'B';
 }
 
 ShortString WithoutTrailingBackslash(const ShortString& path) {

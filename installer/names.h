@@ -6,8 +6,16 @@ namespace installer {
 
 // The name of the rebuilt file comes from a file on the floppy and names a file created in the
 // destination directory: it must be a bare name there. False for an empty name, a name holding
-// a drive colon, a backslash, a slash or a control byte, and a name made only of dots.
+// a drive colon, a backslash, a slash or a control byte, and a name made only of dots; false
+// also, in any case, for the names the installer gives its own files in the destination (the
+// record, its copy of itself, the script): a rebuilt file of one of these names would be deleted
+// or taken for them.
 bool IsBareFileName(const ShortString& name);
+
+// True for a path on the floppy drives A: and B:, the drives the slices come from: never the
+// destination, nor the place of a record to resume (which would make it the destination).
+bool OnFloppyDrive(const ShortString& path);
+inline constexpr StoredText kFloppyDestinationText = "Une disquette ne peut pas être la destination"_k;
 
 // The form DOS changes into: "C:\JEUX\" becomes "C:\JEUX"; a root such as "C:\" keeps its
 // backslash.

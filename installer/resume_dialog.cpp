@@ -8,7 +8,13 @@ void Installer::OfferResumeLater(const StopAt& stop) {
   console.ClearScreen();
   console.NormalCursor();
   console.WriteText("Voulez-vous reprendre l'installation plus tard (O/N) ? "_k);
-  const bool later = console::UpperKey(console.ReadKey()) == console::key::kYes;
+  // Giving up deletes what may be hours of joining: only N does it. Escape, the key that led
+  // here, keeps it as O does; any other key is not an answer.
+  std::uint8_t key = 0;
+  do {
+    key = console::UpperKey(console.ReadKey());
+  } while (key != console::key::kYes && key != console::key::kEscape && key != 'N');
+  const bool later = key != 'N';
   if (later) {
     console.WriteLineColored("OUI !"_k, 0x0F);
   } else {
@@ -41,7 +47,7 @@ void Installer::OfferResumeLater(const StopAt& stop) {
 void Installer::SaveForLater(const StopAt& stop) {
   WriteBackupRecord(stop);
 
-  if (!files.FileExists("install.exe"_k)) FetchInstallerFile();
+  FetchInstallerFile();
   console.WriteLine(ShortString());
 
   console.FillCharsColored(240, ' ', 0x3F);
@@ -79,6 +85,8 @@ void Installer::WriteBackupRecord(const StopAt& stop) {
   }
   record.targetOffset = files.FileSize(targetFile);
   record.destDir = destDir;
+  // The record must never name bytes that are not on the disk yet: the data go down first.
+  CommitChecked(targetFile);
   files.Close(targetFile);
 
   // The record takes over the slice's file variable; the slice is only read, so letting go of
@@ -89,6 +97,7 @@ void Installer::WriteBackupRecord(const StopAt& stop) {
   auto bytes = record.Serialize();
   std::uint16_t done = 0;
   files.Checked(files.BlockWrite(sliceFile, bytes.data(), static_cast<std::uint16_t>(bytes.size()), done));
+  CommitChecked(sliceFile);
   files.Close(sliceFile);
   resume.recordWritten = true;
   console.WriteLineColored("OK"_k, 0x0F);
@@ -97,10 +106,17 @@ void Installer::WriteBackupRecord(const StopAt& stop) {
 // The installer's own file lies in the start-up directory; when that is the floppy drive, the
 // floppy in it may be another one of the set. The splitter puts the installer on the first
 // floppy only, so that is the one asked for.
+//
+// A copy cut short by a full disk or a stop is taken away by the clean-up, so that no
+// "install.exe" that would crash is left to be started. One already there is replaced by the
+// running installer's file (it may be an older one, or one cut short), unless it is that very file
+// (a run resumed from the destination) or that file cannot be reached.
 void Installer::FetchInstallerFile() {
   const ShortString source = startDirectory + "install.exe"_k;
+  if (files.FileExists("install.exe"_k) && (resume.startedInDestination || !files.FileExists(source))) return;
   if (!files.FileExists(source)) AskForFloppyHolding(1, source);
   console.WriteText("Copie le programme d'installation : "_k);
+  installerCopyOnDisk = true;
   transfer::CopyVariant variant;
   variant.prompts = transfer::PromptStyle::kInstaller;
   variant.quitKeys = transfer::QuitKeys::kIgnored;
@@ -111,7 +127,13 @@ void Installer::FetchInstallerFile() {
   };
   variant.exitBanner = [](void* self, bool) { static_cast<Installer*>(self)->InstallerExitBanner(); };
   transfer::CopyWithProgress(files, variant, source, "install.exe"_k);
+  installerCopyOnDisk = false;
 }
+
+// A name that is not there is no failure.
+void Installer::EraseIfThere(const ShortString& name) { pc.dos().Delete(name.view()); }
+
+void Installer::CommitChecked(files::File& file) { files.Checked(files.Commit(file)); }
 
 void Installer::EraseNamed(const ShortString& name) {
   files::File file;

@@ -49,7 +49,8 @@ class Dos {
   // 68h: commits the file's data and size to the medium, so that what is written after it
   // cannot reach the disk before them.
   std::uint8_t Commit(Handle handle);
-  // 56h: renames a file within its drive; fails with kAccessDenied when the new name is taken.
+  // 56h: renames a file within its drive; fails with kAccessDenied when the new name is taken
+  // (on Linux also on a file system without an atomic no-replace rename).
   // A file renamed to an EXE, COM or BAT name is made executable, as a created one.
   std::uint8_t Rename(std::string_view from, std::string_view to);
   // 5700h
@@ -80,7 +81,7 @@ class Dos {
   char CurrentDrive() const;
   std::uint8_t SelectDrive(char letter);
   // 47h with the drive letter in front: "C:\TRAVAIL", "C:\" (always with its drive and root).
-  // `letter` 0 means the current drive. kDirectoryTooLong when it does not fit in a short string.
+  // `letter` 0 means the current drive. kDirectoryTooLong when it does not fit in a short string with a closing backslash.
   std::uint8_t CurrentDirectory(char letter, ShortString& out) const;
   // 36h: free bytes, or -1 when the drive cannot be queried.
   std::int32_t FreeSpace(char letter) const;

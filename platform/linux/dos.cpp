@@ -516,26 +516,18 @@ std::uint8_t Dos::Rename(std::string_view from, std::string_view to) {
   Resolved source = impl_->Resolve(from);
   if (FaultResult f = impl_->Fault(DosOp::kRename, source.hostPath); f.error != 0) return f.error;
   if (source.error != 0) return source.error;
-  if (source.names.empty() || !source.found) return source.names.empty() ? kAccessDenied : kFileNotFound;
-  if (host::IsDirectory(source.hostPath)) return kAccessDenied;
+  if (source.names.empty() || !source.found) return kFileNotFound;
   Resolved target = impl_->Resolve(to);
   if (target.error != 0) return target.error;
-  if (target.names.empty() || target.found) return kAccessDenied;
   if (target.drive != source.drive || target.floppy != source.floppy) return kNotSameDevice;
+  if (target.names.empty() || target.found) return kAccessDenied;
+  // Never over a name that appeared since it was looked up.
   if (::renameat2(AT_FDCWD, source.hostPath.c_str(), AT_FDCWD, target.hostPath.c_str(), RENAME_NOREPLACE) != 0) {
-    if (errno != EINVAL) return errno == EEXIST ? kAccessDenied : ErrorOf(errno, target.hostPath, Medium::kChange);
-    // A file system without the no-replace form: the name was free when looked up above.
-    if (host::Exists(target.hostPath)) return kAccessDenied;
-    if (::rename(source.hostPath.c_str(), target.hostPath.c_str()) != 0) {
-      return ErrorOf(errno, target.hostPath, Medium::kChange);
-    }
+    return errno == EEXIST ? kAccessDenied : ErrorOf(errno, target.hostPath, Medium::kChange);
   }
-  if (IsProgramName(target.names.back())) {
-    int fd = -1;
-    if (host::OpenRegular(target.hostPath, O_RDONLY | O_NOFOLLOW, 0, fd) == 0) {
-      MakeExecutable(fd);
-      host::Close(fd);
-    }
+  struct stat st {};
+  if (IsProgramName(target.names.back()) && ::stat(target.hostPath.c_str(), &st) == 0) {
+    ::chmod(target.hostPath.c_str(), (st.st_mode & 07777) | ((st.st_mode & 0444) >> 2));
   }
   return 0;
 }
@@ -733,7 +725,8 @@ std::uint8_t Dos::CurrentDirectory(char letter, ShortString& directory) const {
     out.append(DosNameOf(folder, names[i], &impl_->aliases));
     folder = host::Join(folder, names[i]);
   }
-  if (out.size() > ShortString::kMaxLength) return kDirectoryTooLong;
+  // The programs name files in it after a closing backslash: that must fit as well.
+  if (out.size() >= ShortString::kMaxLength) return kDirectoryTooLong;
   directory = ShortString(out);
   return 0;
 }

@@ -1,6 +1,7 @@
 // The floppy box: a folder of floppies disk001, disk002, ... and a small file "in-drive" that
 // names the one in the drive, so that it stays there between runs.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -109,7 +110,13 @@ bool FloppyBox::Open(std::string& error) {
     error = "impossible de créer la boîte à disquettes « " + directory_ + " » (" + std::strerror(e) + ")";
     return false;
   }
-  int saved = ReadState(host::Join(directory_, kStateFile)).floppy;
+  const std::string state = host::Join(directory_, kStateFile);
+  struct stat st {};
+  if (::lstat(state.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    error = "« " + state + " » est un lien symbolique : la boîte n'écrit pas au travers";
+    return false;
+  }
+  int saved = ReadState(state).floppy;
   current_ = saved > 0 ? saved : 1;
   // A box keeps the kind it was made with.
   if (host::Exists(host::Join(directory_, "disk001.img"))) images_ = true;
@@ -147,7 +154,8 @@ void FloppyBox::Save() const {
   const std::string path = host::Join(directory_, kStateFile);
   const std::uint32_t sequence = ReadState(path).sequence + 1;
   int fd = -1;
-  if (host::OpenRegular(path, O_WRONLY | O_CREAT, 0666, fd) != 0) return;
+  // Never through a link: a state file that is one was refused when the box was opened.
+  if (host::OpenRegular(path, O_WRONLY | O_CREAT | O_NOFOLLOW, 0666, fd) != 0) return;
   Slot slot;
   MakeSlot(slot, current_, sequence);
   while (::pwrite(fd, slot, sizeof slot, static_cast<off_t>(sequence % 2 * kSlotBytes)) < 0 && errno == EINTR) {

@@ -108,6 +108,25 @@ struct Machine::Impl {
     }
   }
 
+  // A key the program has not read yet, looked for without waiting and without the poll's
+  // throttle: keys typed ahead (a paste, a held key) are answered without a frame or a pause each.
+  static bool KeyQueued(Machine& m) {
+    Impl& self = *m.impl_;
+    if (self.hasWaiting) return true;
+    if (Pull(m, false, self.waiting) != KeyPoll::kKey) return false;
+    self.hasWaiting = true;
+    return true;
+  }
+
+  // The screen is that of the last frame. (The status line changes only with F11 and F12, which
+  // draw at once.)
+  static bool Unchanged(Machine& m) {
+    const Impl& self = *m.impl_;
+    return self.drawnOnce && std::memcmp(self.lastMemory.data(), m.video.memory.data(), Video::kScreenBytes) == 0 &&
+           self.lastCursorLocation == m.video.cursorLocation && self.lastStartLine == m.video.cursorStartLine &&
+           self.lastEndLine == m.video.cursorEndLine;
+  }
+
   static void Trace(Machine& m) {
     if (m.impl_->options.tracePath.empty()) return;
     AppendToFile(m.impl_->options.tracePath, ScreenText(m.video) + "----\n");
@@ -147,7 +166,9 @@ bool Machine::KeyAvailable() {
 
 Keystroke Machine::ReadKey() {
   impl_->dos->PushWrites();
-  Present(true);
+  // Drawn at every wait. A key already typed is answered at once: then only a changed screen is
+  // drawn, so that keys pasted at a prompt cost no frame each.
+  if (!(Impl::Unchanged(*this) && Impl::KeyQueued(*this))) Present(true);
   Impl::Trace(*this);
   Keystroke key = Impl::WaitKey(*this);
   // A Linux user means cancel by Ctrl-C: it comes as Escape, the programs' cancel at every
@@ -167,6 +188,8 @@ void Machine::WaitRetrace() {
   // The pause exists so that a text stays visible for a refresh or two: draw it first, and skip
   // the wait when nothing is shown (a script would otherwise sleep at every floppy prompt).
   if (!impl_->frontend->Shows()) return;
+  // A key typed ahead replaces the text at once anyway.
+  if (Impl::KeyQueued(*this)) return;
   Present(true);
   using namespace std::chrono;
   auto now = duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
@@ -214,10 +237,7 @@ void Machine::Present(bool force) {
   std::uint64_t now = self.frontend->NowMicros();
   if (!force && self.drawnOnce && now - self.lastFrameMicros < kFrameMicros) return;
   std::string status = Impl::StatusLine(*this);
-  bool same = self.drawnOnce && std::memcmp(self.lastMemory.data(), video.memory.data(), Video::kScreenBytes) == 0 &&
-              self.lastCursorLocation == video.cursorLocation && self.lastStartLine == video.cursorStartLine &&
-              self.lastEndLine == video.cursorEndLine && self.lastStatus == status;
-  if (same && !force) return;
+  if (!force && Impl::Unchanged(*this) && self.lastStatus == status) return;
   self.frontend->Draw(video, status);
   std::memcpy(self.lastMemory.data(), video.memory.data(), Video::kScreenBytes);
   self.lastCursorLocation = video.cursorLocation;

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include <fcntl.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -77,6 +78,12 @@ std::string Printable(std::string_view text) {
 }  // namespace
 
 int RunProgram(int argc, char** argv, void (*program)(Machine&, std::string_view firstArgument)) {
+  // A closed standard stream would hand its number to the next file opened: the screen would be
+  // written into a destination file, a file to cut read as keys. Each is made valid first.
+  // The lower ones being valid, the opening takes exactly the closed number.
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) == -1) ::open("/dev/null", O_RDWR);
+  }
   const char* name = ProgramName(argc, argv);
   const ProgramInfo& info = kProgramInfo;
   // The options come first and touch nothing: no box is made, no terminal mode changed. A file

@@ -101,9 +101,11 @@ TEST_F(InstallerTest, EveryWayOfStoppingCanBeResumed) {
   }
 }
 
-TEST_F(InstallerTest, AnswersOtherThanOGiveUp) {
-  for (char answer : {'N', 'n', kEscape, '\r'}) {
-    SCOPED_TRACE(static_cast<int>(answer));
+// Giving up deletes the partial file: only N does it. Escape keeps everything as O does, and a
+// key that is no answer (Enter) leaves the question waiting.
+TEST_F(InstallerTest, OnlyNGivesUpAndEscapeKeepsTheProgress) {
+  for (const char* answer : {"N", "n", "\rxN"}) {
+    SCOPED_TRACE(answer);
     std::filesystem::remove_all(Dest());
     MakeSet({10000, 20000});
     Outcome run = RunInstaller(Options(kToDest + kEscape + answer), 1);
@@ -116,6 +118,15 @@ TEST_F(InstallerTest, AnswersOtherThanOGiveUp) {
     EXPECT_EQ(run.result.rows[2], "");  // no record, so no line about it
     EXPECT_EQ(run.result.rows[3], "Rassemblix v0.5.5");
   }
+  std::filesystem::remove_all(Dest());
+  MakeSet({10000, 20000});
+  Outcome run = RunInstaller(Options(kToDest + kEscape + kEscape), 1);
+  EXPECT_EQ(run.result.exitCode, 0);
+  EXPECT_EQ(run.result.rows[0], "Voulez-vous reprendre l'installation plus tard (O/N) ? OUI !");
+  EXPECT_TRUE(DestHas("crash.crh"));
+  EXPECT_TRUE(DestHas("install.exe"));
+  EXPECT_EQ(Record().targetOffset, 10000);
+  EXPECT_EQ(std::filesystem::file_size(Dest() + "/ARCHIVE.ZIP"), 10000u);
 }
 
 TEST_F(InstallerTest, GivingUpAResumedRunDeletesTheFileAndTheRecord) {

@@ -128,9 +128,11 @@ TEST_F(InstallerTest, RejectedRecordInTheStartDirectoryFallsBackToTheScript) {
   record.fileName = ShortString("..");
   record.fileSize = 5;
   record.diskCount = 1;
-  drives.WriteFile(Disk(1) + "/crash.crh", Bytes(record.Serialize()));
+  // Started from a copy of the first floppy on the hard disk (a record on a floppy is refused).
+  drives.WriteFile("c/START/install.tdx", drives.ReadFile(Disk(1) + "/install.tdx"));
+  drives.WriteFile("c/START/crash.crh", Bytes(record.Serialize()));
   // Ends while the destination is asked for: the script's data are on the screen.
-  Outcome run = RunInstaller(Options(""));
+  Outcome run = RunInstaller(Options("", drives.driveC + "/START"));
   EXPECT_EQ(run.result.exitCode, 255);
   EXPECT_EQ(run.result.rows[5], "Nom                    : ARCHIVE.ZIP");
   EXPECT_EQ(run.result.rows[6], "Taille                 : 30000 octets");

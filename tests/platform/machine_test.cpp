@@ -52,7 +52,7 @@ class RecordingFrontend final : public platform::Frontend {
 TEST(MachineDrawing, ProgressUpdatesAreThrottledAndEveryWaitDraws) {
   harness::TempDrives drives;
   auto options = drives.Options();
-  auto frontend = std::make_unique<RecordingFrontend>("xy");
+  auto frontend = std::make_unique<RecordingFrontend>(std::string("xy\0z", 4));
   auto frames = frontend->frames;
   auto lastScreen = frontend->lastScreen;
   options.frontend = std::move(frontend);
@@ -69,7 +69,9 @@ TEST(MachineDrawing, ProgressUpdatesAreThrottledAndEveryWaitDraws) {
   pc.ReadKey();
   EXPECT_EQ(*frames, beforeWait + 1);
   EXPECT_EQ((*lastScreen)[2], 'W');  // the wait showed the latest screen
-  pc.ReadKey();  // even an unchanged screen is drawn at a wait
+  pc.ReadKey();  // an unchanged screen with a key typed ahead: answered at once
+  EXPECT_EQ(*frames, beforeWait + 1);
+  pc.ReadKey();  // an unchanged screen at a wait that blocks is drawn again
   EXPECT_EQ(*frames, beforeWait + 2);
   EXPECT_EQ(pc.framesDrawn(), static_cast<std::uint64_t>(*frames));
 }
@@ -250,6 +252,43 @@ class ShownFrontend final : public platform::Frontend {
   int polls = 0;
   std::uint64_t fakeMicros = 0;
 };
+
+// 2000 keys pasted at a prompt that shows a text for two refreshes after each key: the keys
+// typed ahead are answered without a pause or a frame each, and the last screen is drawn.
+class PastedKeysFrontend final : public platform::Frontend {
+ public:
+  platform::KeyPoll NextKey(bool wait, platform::Keystroke& key) override {
+    if (left == 0) return wait ? platform::KeyPoll::kEnd : platform::KeyPoll::kNone;
+    --left;
+    key = platform::Keystroke{'x', 0x2D};
+    return platform::KeyPoll::kKey;
+  }
+  void Draw(const platform::Video&, std::string_view) override { ++draws; }
+  void Finish(const platform::Video&) override {}
+  int left = 2000;
+  int draws = 0;
+};
+
+TEST(MachineKeys, PastedKeysAreAnsweredWithoutAPauseOrAFrameEach) {
+  harness::TempDrives drives;
+  auto options = drives.Options();
+  auto pasted = std::make_unique<PastedKeysFrontend>();
+  PastedKeysFrontend* frontend = pasted.get();
+  options.frontend = std::move(pasted);
+  Machine pc(std::move(options));
+  auto start = std::chrono::steady_clock::now();
+  for (int key = 0; key < 2000; ++key) {
+    pc.ReadKey();
+    pc.video.memory[0] = 'L';  // "- Lit la disquette -", shown for two refreshes, then erased
+    pc.WaitRetrace();
+    pc.WaitRetrace();
+    pc.video.memory[0] = ' ';
+  }
+  double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(elapsed, 1.0);  // two refreshes a key would take 57 s
+  EXPECT_LE(frontend->draws, 40);
+  EXPECT_EQ(frontend->left, 0);
+}
 
 // A copy loop asks for a key after every block: a seen terminal is asked at most every 2 ms.
 TEST(MachineKeys, ASeenTerminalIsPolledAtMostEveryTwoMilliseconds) {
