@@ -1,7 +1,6 @@
 // The floppy box: a folder of floppies disk001, disk002, ... and a small file "in-drive" that
 // names the one in the drive, so that it stays there between runs.
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -77,7 +76,7 @@ Saved ParseSlot(const char* slot) {
 // boxes keep it) names its floppy too. 0 when nothing in it makes sense.
 Saved ReadState(const std::string& path) {
   int fd = -1;
-  if (host::OpenRegular(path, O_RDONLY, 0, fd) != 0) return {};
+  if (host::OpenRegular(path, O_RDONLY | O_NOFOLLOW, 0, fd) != 0) return {};
   char text[2 * kSlotBytes] = {};
   host::Transfer t = host::ReadAll(fd, text, sizeof text);
   host::Close(fd);
@@ -110,13 +109,7 @@ bool FloppyBox::Open(std::string& error) {
     error = "impossible de créer la boîte à disquettes « " + directory_ + " » (" + std::strerror(e) + ")";
     return false;
   }
-  const std::string state = host::Join(directory_, kStateFile);
-  struct stat st {};
-  if (::lstat(state.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    error = "« " + state + " » est un lien symbolique : la boîte n'écrit pas au travers";
-    return false;
-  }
-  int saved = ReadState(state).floppy;
+  int saved = ReadState(host::Join(directory_, kStateFile)).floppy;
   current_ = saved > 0 ? saved : 1;
   // A box keeps the kind it was made with.
   if (host::Exists(host::Join(directory_, "disk001.img"))) images_ = true;
@@ -154,7 +147,8 @@ void FloppyBox::Save() const {
   const std::string path = host::Join(directory_, kStateFile);
   const std::uint32_t sequence = ReadState(path).sequence + 1;
   int fd = -1;
-  // Never through a link: a state file that is one was refused when the box was opened.
+  // Never through a link: a state file that is one is neither read nor written, and the box
+  // then keeps no floppy between runs.
   if (host::OpenRegular(path, O_WRONLY | O_CREAT | O_NOFOLLOW, 0666, fd) != 0) return;
   Slot slot;
   MakeSlot(slot, current_, sequence);

@@ -70,15 +70,16 @@ TEST_F(InstallerSafety, KilledOnTheSuccessScreenOfAResumedRunTheFileIsKept) {
   EXPECT_TRUE(ReadHostFile(dest + "/big.bin") == source);
 }
 
-// A crash.crh in the destination that is a link to a user's file, and a link planted under the
-// name the floppy box writes its state through: neither target is ever written.
+// A crash.crh in the destination that is a link to a user's file, and the floppy box's state file
+// replaced by a link: neither target is ever written.
 TEST_F(InstallerSafety, LinksAreNeverWrittenThrough) {
   fs::create_directories(dest);
   const std::string mine = PatternBytes(1000, 3);
   WriteHostFile(sandbox.driveC + "/mine", mine);
   WriteHostFile(sandbox.driveC + "/other", mine);
   fs::create_symlink(sandbox.driveC + "/mine", dest + "/crash.crh");
-  fs::create_symlink(sandbox.driveC + "/other", sandbox.box + "/in-drive.new");
+  fs::remove(sandbox.box + "/in-drive");
+  fs::create_symlink(sandbox.driveC + "/other", sandbox.box + "/in-drive");
   auto run = Installer(floppy1);
   std::string failure;
   ASSERT_TRUE(Drive(*run, {{"Entrez le répertoire destination", kDestinationLine},
@@ -93,8 +94,7 @@ TEST_F(InstallerSafety, LinksAreNeverWrittenThrough) {
   EXPECT_TRUE(ReadHostFile(sandbox.driveC + "/mine") == mine);
   EXPECT_TRUE(ReadHostFile(sandbox.driveC + "/other") == mine);
   EXPECT_TRUE(fs::is_symlink(dest + "/crash.crh"));
-  EXPECT_FALSE(fs::is_symlink(sandbox.box + "/in-drive"));
-  EXPECT_EQ(ReadHostFile(sandbox.box + "/in-drive"), "disk002\n");
+  EXPECT_TRUE(fs::is_symlink(sandbox.box + "/in-drive"));
 }
 
 // Started with a standard stream closed: no file the programs open may take its number. With
