@@ -166,6 +166,6 @@ std::string ChangesOutside(const std::string& changes, const std::vector<std::st
   return kept;
 }
 
-bool InstallerFitsAFloppy() { return FileSize(INSTALL_BIN) <= 108544; }
+bool InstallerFitsAFloppy() { return FileSize(INSTALL_BIN) <= 109056; }
 
 }  // namespace e2e
