@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# The Debian package as scripts/package makes it: unpacked with dpkg-deb, its splitter cuts a
+# file in a folder that holds no install.exe (it takes the installer installed beside it), the
+# installer it put on the first floppy rebuilds the file, and both manuals render.
+set -euo pipefail
+export LC_ALL=C.UTF-8
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+TRONSEK_PACKAGE_DIR="$work/build" "$root/scripts/package" >"$work/package.out" 2>&1 ||
+  { tail -20 "$work/package.out"; fail "scripts/package failed"; }
+deb=$(ls "$work"/build/tronsek_*.deb)
+dpkg-deb -x "$deb" "$work/unpacked"
+for file in usr/bin/tronsek usr/lib/tronsek/install.exe usr/share/man/man1/tronsek.1 usr/share/man/man1/install.exe.1 \
+            usr/share/doc/tronsek/README.md usr/share/doc/tronsek/docs/linux.md; do
+  [[ -f "$work/unpacked/$file" ]] || fail "the package lacks $file"
+done
+dpkg-deb -f "$deb" Package Version Depends | grep -q "^Package: tronsek" || fail "no package name"
+
+# A file of two floppies, cut from its own folder, which holds no install.exe.
+mkdir -p "$work/data" && head -c 2000000 /dev/urandom >"$work/data/big.bin"
+export HOME="$work/home" TRONSEK_FLOPPIES="$work/box"
+unset TRONSEK_DRIVE_A TRONSEK_DRIVE_C XDG_DATA_HOME
+(cd "$work/data" && printf 'Essai\r  \0\x86\0 \0' | "$work/unpacked/usr/bin/tronsek" big.bin >"$work/cut.out" 2>&1) ||
+  { cat "$work/cut.out"; fail "the unpacked splitter failed"; }
+cmp "$work/box/disk001/install.exe" "$work/unpacked/usr/lib/tronsek/install.exe" ||
+  fail "the first floppy does not hold the installed installer"
+[[ ! -e "$work/data/install.exe" ]] || fail "an installer appeared beside the file"
+# The scratch folder as drive D:, so the destination is a plain DOS path.
+(cd "$work/box/disk001" && printf 'D:\\DEST\r\0\x86\0 \0 \0' | TRONSEK_DRIVE_D="$work" ./install.exe >"$work/join.out" 2>&1) ||
+  { cat "$work/join.out"; fail "the installer from the floppy failed"; }
+cmp "$work/DEST/big.bin" "$work/data/big.bin" || fail "the rebuilt file differs"
+
+# The manuals: no warning from the formatter, and their sections are there.
+for page in tronsek.1 install.exe.1; do
+  out=$(man --warnings -l "$work/unpacked/usr/share/man/man1/$page" 2>&1 >/dev/null) || fail "man -l $page failed"
+  [[ -z "$out" ]] || fail "man -l $page warns: $out"
+  man -l "$work/unpacked/usr/share/man/man1/$page" 2>/dev/null | grep -q "EXIT STATUS" || fail "$page has no exit codes"
+done
+echo "the package installs, its splitter finds its installer, the manuals render"
