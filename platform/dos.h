@@ -85,6 +85,9 @@ class Dos {
   std::uint8_t CurrentDirectory(char letter, ShortString& out) const;
   // 36h: free bytes, or -1 when the drive cannot be queried.
   std::int32_t FreeSpace(char letter) const;
+  // 60h, its last name: the 8.3 name under which DOS holds the existing file `path` names
+  // (MYBACK~1.GZ for my_backup_archive.tar.gz on a disk with long names).
+  std::uint8_t ShortName(std::string_view path, ShortString& name);
 
  protected:
   Dos() = default;

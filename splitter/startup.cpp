@@ -83,6 +83,16 @@ void Splitter::StartupChecks() {
   }
   sourceSize = files.FileSize(sourceFile);
   files.Checked(files.Stamp(sourceFile, sourceStamp));
+  // A long name typed at the prompt opened the file; the floppies carry the name DOS holds it
+  // under, so that the slices, the script and the installed file have one 8.3 name.
+  ShortString held;
+  if (pc.dos().ShortName(sourcePath.view(), held) == 0 && !held.empty()) {
+    ShortString typed = files::NamePart(sourcePath), upperHeld = held;
+    while (!typed.empty() && typed[typed.length() - 1] == '.') typed.SetLength(typed.length() - 1);  // ARCHIVE. is ARCHIVE
+    files::UpperCase(typed);
+    files::UpperCase(upperHeld);
+    if (typed != upperHeld) sourcePath = sourcePath.Left(sourcePath.length() - files::NamePart(sourcePath).length()) + held;
+  }
 
   // The installer deletes or reads files of these names in its destination: a file so named
   // could not be rebuilt there.

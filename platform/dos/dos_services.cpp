@@ -253,6 +253,22 @@ std::uint8_t Dos::CurrentDirectory(char letter, ShortString& out) const {
   return 0;
 }
 
+std::uint8_t Dos::ShortName(std::string_view path, ShortString& name) {
+  name = ShortString();
+  static char canonical[128];
+  Registers r;
+  r.ax = 0x6000;
+  r.si = Offset(Asciiz(path));
+  r.di = Offset(canonical);  // ES:DI, and ES is our segment
+  if (std::uint8_t error = Call(r); error != 0) return error;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < sizeof canonical && canonical[i] != 0; ++i) {
+    if (canonical[i] == '\\') start = i + 1;
+  }
+  for (std::size_t i = start; i < sizeof canonical && canonical[i] != 0; ++i) name.Append(static_cast<std::uint8_t>(canonical[i]));
+  return 0;
+}
+
 std::int32_t Dos::FreeSpace(char letter) const {
   std::uint8_t number = letter == 0 ? 0 : DriveNumber(letter);
   if (number == 0xFF) return -1;

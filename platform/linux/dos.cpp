@@ -749,6 +749,16 @@ std::int32_t Dos::FreeSpace(char letter) const {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(free, 0, INT32_MAX));
 }
 
+std::uint8_t Dos::ShortName(std::string_view path, ShortString& name) {
+  name = ShortString();
+  if (impl_->ImageFor(path) != nullptr) return kGeneralFailure;  // a FAT12 floppy holds 8.3 names only
+  Resolved r = impl_->Resolve(path);
+  if (r.error != 0) return r.error;
+  if (r.names.empty() || !r.found) return r.names.empty() ? kAccessDenied : kFileNotFound;
+  name.Append(std::string_view(DosNameOf(ParentOf(r.hostPath), r.names.back(), &impl_->aliases)));
+  return 0;
+}
+
 std::string LinuxDos::HostPath(std::string_view dosPath) const {
   if (ImageDrive* image = impl_->ImageFor(dosPath)) return image->HostPath();
   Resolved r = impl_->Resolve(dosPath);

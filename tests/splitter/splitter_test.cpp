@@ -222,6 +222,27 @@ TEST_F(SplitterTest, SmallOrEmptyFilesAreNotCut) {
   }
 }
 
+TEST_F(SplitterTest, ANameTypedAtThePromptIsAnnouncedAsTheFloppiesWillCarryIt) {
+  struct Case {
+    const char* hostName;
+    const char* typed;
+    const char* shownName;
+  };
+  const Case cases[] = {
+      {"my_backup_archive.tar.gz", "C:\\DATA\\my_backup_archive.tar.gz\r", "MYBACK~1.GZ"},  // long: its alias
+      {"read me.txt", "C:\\DATA\\READ ME.TXT\r", "README~1.TXT"},
+      {"ARCHIVE.ZIP", "C:\\DATA\\archive.zip\r", "archive.zip"},  // short: as typed
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hostName);
+    drives.WriteFile(std::string("c/data/") + c.hostName, Pattern(5000));
+    auto result = Run("", Options(c.typed));
+    EXPECT_EQ(result.rows[1], std::string("Nom        : ") + c.shownName);
+    EXPECT_EQ(result.rows[2], "Répertoire : C:\\DATA");
+    fs::remove_all(drives.driveC + "/data");
+  }
+}
+
 TEST_F(SplitterTest, CutsTheFileOntoTheFloppies) {
   struct Case {
     std::size_t size;
