@@ -1,7 +1,8 @@
 // The DOS build and the Linux build end the same key scripts with the same final screen,
 // character for character (code page 437 against its UTF-8 form), and the same exit code: a
-// fatal report of each program, the splitter's sentence for a file that fits one floppy, the
-// installer's refusals of a bad install.tdx, and a completed installation.
+// fatal report of each program, the splitter's sentence for a file that fits one floppy, its DOS
+// line prompt (editing, Ctrl-C), the installer's refusals of a bad install.tdx, and a completed
+// installation.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -47,6 +48,7 @@ struct ScreenCase {
   std::string keys;
   int exitCode;
   const char* shown;  // a text of the final screen, so that an empty screen cannot pass
+  bool withArgument = true;  // the splitter is given C:\FICHIERS\SMALL.BIN, else it asks
 };
 
 void PrintTo(const ScreenCase& c, std::ostream* out) { *out << c.name; }
@@ -63,8 +65,10 @@ TEST_P(SameScreens, DosAndLinuxEndAlike) {
 
   Ending dos, linux;
   if (c.program == Program::kSplitter) {
-    dos = w.RunDos("C:\\TRAVAIL", "C:\\BIN\\TRONSEK.EXE C:\\FICHIERS\\SMALL.BIN", c.keys);
-    linux = w.RunLinux(TRONSEK_BIN, {"C:\\FICHIERS\\SMALL.BIN"}, w.work, c.keys);
+    const std::string argument = c.withArgument ? "C:\\FICHIERS\\SMALL.BIN" : "";
+    dos = w.RunDos("C:\\TRAVAIL", "C:\\BIN\\TRONSEK.EXE " + argument, c.keys);
+    linux = w.RunLinux(TRONSEK_BIN, c.withArgument ? std::vector<std::string>{argument} : std::vector<std::string>{},
+                       w.work, c.keys);
   } else {
     dos = w.RunDos("A:\\", "INSTALL.EXE", c.keys);
     fs::remove_all(w.sandbox.driveC + "/DEST");
@@ -88,6 +92,16 @@ INSTANTIATE_TEST_SUITE_P(
                      fs::copy_file(DosProgram("INSTALL.EXE"), w.work + "/INSTALL.EXE");
                    },
                    Program::kSplitter, "", 0, "Découper un fichier en un fichier est inutile"},
+        // The DOS line prompt: Backspace erases, Escape drops the line, Enter ends; the name
+        // typed is then looked for (not found: the I/O check ends with DOS error 2).
+        ScreenCase{"SplitterNameTypedAtThePrompt", [](TwoBuilds& w) {
+                     fs::copy_file(DosProgram("INSTALL.EXE"), w.work + "/INSTALL.EXE");
+                   },
+                   Program::kSplitter, Keys("XYZ\x1b" "C:\\FICHIERS\\MISSINX\x08G.BIN\r"), 2, "MISSING.BIN", false},
+        ScreenCase{"SplitterCtrlCAtThePrompt", [](TwoBuilds& w) {
+                     fs::copy_file(DosProgram("INSTALL.EXE"), w.work + "/INSTALL.EXE");
+                   },
+                   Program::kSplitter, Keys("C:\\FICH\x03"), 255, "C:\\FICH", false},
         ScreenCase{"InstallerBadSignature", [](TwoBuilds& w) { CutTwoFloppies(w); PatchScript(w, 0, "QXZ"); },
                    Program::kInstaller, "", 1, "Signature incorrecte"},
         ScreenCase{"InstallerShortScript",
