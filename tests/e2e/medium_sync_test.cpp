@@ -29,6 +29,8 @@ TEST(MediumSync, FilesWrittenOnAMountedMediumAreSyncedAtTheirCloseAndTheBoxIsNot
     fs::create_directories(a);
     std::vector<std::string> extra;
     if (mounted) extra.push_back("TRONSEK_DRIVE_A=" + a);
+    // A sanitizer build's leak check cannot run under a tracer and would fail the run at its end.
+    extra.push_back("ASAN_OPTIONS=detect_leaks=0");
     ProgramRun run("/usr/bin/strace", {"-f", "-qq", "-e", "trace=fsync", "-o", trace, TRONSEK_BIN, sandbox.data + "/big.bin"},
                    sandbox.tools, sandbox.Environment(extra), sandbox.scratch);
     std::string failure;
