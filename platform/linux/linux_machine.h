@@ -11,8 +11,8 @@
 
 namespace platform {
 
-// Thrown by Machine::Exit once the terminal has been given back; RunProgram returns its code,
-// and tests catch it.
+// Thrown by Machine::Exit once the terminal has been given back, unless the machine ends its
+// process (MachineOptions::endProcess); tests catch it.
 struct ProgramExit {
   std::uint8_t code;
 };
@@ -36,6 +36,10 @@ struct MachineOptions {
   // A ready frontend (RunProgram passes the terminal or the standard input); null for the
   // in-memory key script above.
   std::unique_ptr<Frontend> frontend;
+  // How a program run as a process ends: Machine::Exit takes the machine down (files closed,
+  // terminal given back) and calls this with the exit code instead of throwing ProgramExit.
+  // It does not return. Nothing is unwound, so the programs need no unwind tables.
+  void (*endProcess)(std::uint8_t code) = nullptr;
 };
 
 // The Linux services behind a machine's Dos (the floppy box, host paths, the fault hook).
@@ -43,9 +47,9 @@ inline LinuxDos& HostDos(Machine& pc) { return static_cast<LinuxDos&>(pc.dos());
 
 // Runs one program as a process: builds the machine from the environment, the working directory
 // and the terminal (or standard input and output when they are not a terminal), translates the
-// first argument to DOS, runs `program`, and returns its exit code after the terminal is restored.
-// `program` receives the first argument as DOS text ("" when there is none) and never returns
-// normally (it ends through Machine::Exit).
+// first argument to DOS and runs `program`; it returns an exit code only when the machine cannot
+// be set up. `program` receives the first argument as DOS text ("" when there is none) and never
+// returns normally: it ends the process through Machine::Exit, after the terminal is restored.
 int RunProgram(int argc, char** argv, void (*program)(Machine&, std::string_view firstArgument));
 
 }  // namespace platform

@@ -228,6 +228,13 @@ void Machine::Exit(std::uint8_t code) {
     impl_->frontend->Finish(video);
   }
   impl_->dos->PushWrites();
+  if (auto end = impl_->options.endProcess) {
+    // What the machine's destruction does (open files closed, the terminal's descriptors given
+    // back), then the process ends with nothing unwound.
+    delete impl_;
+    impl_ = nullptr;
+    end(code);
+  }
   throw ProgramExit{code};
 }
 

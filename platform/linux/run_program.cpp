@@ -1,5 +1,5 @@
 // A program as a process: the environment, the working directory and the terminal (or the
-// standard streams) make the machine; the exit code comes back through ProgramExit.
+// standard streams) make the machine, and the machine's exit path ends the process.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +12,8 @@
 #include <fcntl.h>
 #include <sys/uio.h>
 #include <unistd.h>
+
+#include <cxxabi.h>
 
 #include "platform/linux/utf8.h"
 #include "platform/linux/headless.h"
@@ -75,6 +77,33 @@ std::string Printable(std::string_view text) {
   return out;
 }
 
+// The process's one machine, for the end of a run that nothing unwinds to.
+struct Process {
+  Machine* machine = nullptr;
+  const char* name = "tronsek";
+  const char* failure = nullptr;  // set when the library failed (an allocation, a length)
+};
+Process process;
+
+[[noreturn]] void EndProcess(std::uint8_t code) {
+  if (process.failure != nullptr) Complain(process.name, "erreur interne : ", process.failure);
+  std::exit(code);
+}
+
+// A failure of the C++ library (memory exhausted, an impossible length) that nothing catches:
+// the screen and the terminal are given back as at any end, the failure is named on the
+// standard error and the exit code is 1. The programs carry no unwind tables, so this runs
+// where the failure happened.
+[[noreturn]] void OnLibraryFailure() {
+  if (process.failure != nullptr || process.machine == nullptr) std::abort();  // a failure while ending
+  process.failure = "";
+  const std::type_info* type = abi::__cxa_current_exception_type();
+  int status = 0;
+  char* named = type != nullptr ? abi::__cxa_demangle(type->name(), nullptr, nullptr, &status) : nullptr;
+  process.failure = named != nullptr ? named : type != nullptr ? type->name() : "arrêt imprévu";
+  process.machine->Exit(1);
+}
+
 }  // namespace
 
 int RunProgram(int argc, char** argv, void (*program)(Machine&, std::string_view firstArgument)) {
@@ -111,6 +140,7 @@ int RunProgram(int argc, char** argv, void (*program)(Machine&, std::string_view
   }
   options.dos.hostWorkingDirectory = WorkingDirectory();
   if (const char* trace = std::getenv("TRONSEK_TRACE"); trace != nullptr) options.tracePath = trace;
+  options.endProcess = EndProcess;
 
   const char* colourTerm = std::getenv("COLORTERM");
   bool truecolor = colourTerm != nullptr && (std::strcmp(colourTerm, "truecolor") == 0 || std::strcmp(colourTerm, "24bit") == 0);
@@ -133,6 +163,7 @@ int RunProgram(int argc, char** argv, void (*program)(Machine&, std::string_view
     options.frontend = std::make_unique<HeadlessFrontend>(std::make_unique<FdByteSource>(STDIN_FILENO), std::move(final));
   }
 
+  process.name = name;
   Machine machine(std::move(options));
   if (!HostDos(machine).setupError().empty()) {
     Complain(name, HostDos(machine).setupError(), {});
@@ -149,19 +180,10 @@ int RunProgram(int argc, char** argv, void (*program)(Machine&, std::string_view
              Printable(argv[fileArgument]));
     return 1;
   }
-  try {
-    program(machine, argument);
-    machine.Exit(0);
-  } catch (const ProgramExit& exit) {
-    return exit.code;
-  } catch (const std::exception& failure) {
-    try {
-      machine.Exit(1);
-    } catch (const ProgramExit&) {
-    }
-    Complain(name, "erreur interne : ", failure.what());
-    return 1;
-  }
+  process.machine = &machine;
+  std::set_terminate(OnLibraryFailure);
+  program(machine, argument);
+  machine.Exit(0);
 }
 
 }  // namespace platform

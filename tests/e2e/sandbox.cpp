@@ -166,6 +166,6 @@ std::string ChangesOutside(const std::string& changes, const std::vector<std::st
   return kept;
 }
 
-bool InstallerFitsAFloppy() { return FileSize(INSTALL_BIN) <= 109056; }
+bool InstallerFitsAFloppy() { return FileSize(INSTALL_BIN) <= TRONSEK_INSTALLER_LIMIT; }
 
 }  // namespace e2e
