@@ -17,43 +17,31 @@ namespace {
 
 constexpr const char* kStateFile = "in-drive";
 
-// The state file holds two slots, each one line "disk002 0000001a 1f2e3d4c": the floppy, the
-// number of the swap that wrote it, and a check of the two (FNV-1a). A swap writes the slot the
+// The state file holds two slots of 8 bytes: the number of the swap that wrote it (32 bits), the
+// floppy (16 bits) and a check of the two (16 bits), little-endian. A swap writes the slot the
 // previous one did not, in place: a write cut short (a kill, a full disk) spoils only that slot,
 // and the other one still names the floppy that was in the drive before. Replacing the file by a
 // rename instead would make some file systems force the data out at every floppy.
-constexpr std::size_t kSlotBytes = 26;
-constexpr std::size_t kSequenceAt = 8, kCheckAt = 17;
-using Slot = char[kSlotBytes];
+constexpr std::size_t kSlotBytes = 8;
+using Slot = std::uint8_t[kSlotBytes];
 
-std::uint32_t Check(const char* bytes, std::size_t count) {
-  std::uint32_t hash = 2166136261u;
-  for (std::size_t i = 0; i < count; ++i) hash = (hash ^ static_cast<std::uint8_t>(bytes[i])) * 16777619u;
-  return hash;
+std::uint32_t CheckOf(std::uint32_t sequence, std::uint32_t floppy) {
+  return (sequence ^ sequence >> 16 ^ floppy ^ 0xA5C3u) & 0xFFFFu;
 }
 
-void PutHex(char* at, std::uint32_t value) {
-  for (int i = 7; i >= 0; --i, value >>= 4) at[i] = "0123456789abcdef"[value & 15];
+std::uint32_t Get(const std::uint8_t* at, int bytes) {
+  std::uint32_t value = 0;
+  for (int i = bytes - 1; i >= 0; --i) value = value << 8 | at[i];
+  return value;
 }
 
-bool GetHex(const char* at, std::uint32_t& value) {
-  value = 0;
-  for (int i = 0; i < 8; ++i) {
-    const char c = at[i];
-    const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-    if (digit < 0) return false;
-    value = value << 4 | static_cast<std::uint32_t>(digit);
-  }
-  return true;
-}
-
-void MakeSlot(Slot& slot, int floppy, std::uint32_t sequence) {
-  std::memcpy(slot, FloppyFolderName(floppy).data(), kSequenceAt - 1);
-  slot[kSequenceAt - 1] = ' ';
-  PutHex(slot + kSequenceAt, sequence);
-  slot[kCheckAt - 1] = ' ';
-  PutHex(slot + kCheckAt, Check(slot, kCheckAt - 1));
-  slot[kSlotBytes - 1] = '\n';
+void MakeSlot(Slot& slot, std::uint32_t floppy, std::uint32_t sequence) {
+  const std::uint32_t check = CheckOf(sequence, floppy);
+  for (int i = 0; i < 4; ++i) slot[i] = static_cast<std::uint8_t>(sequence >> (8 * i));
+  slot[4] = static_cast<std::uint8_t>(floppy);
+  slot[5] = static_cast<std::uint8_t>(floppy >> 8);
+  slot[6] = static_cast<std::uint8_t>(check);
+  slot[7] = static_cast<std::uint8_t>(check >> 8);
 }
 
 struct Saved {
@@ -61,32 +49,22 @@ struct Saved {
   std::uint32_t sequence = 0;
 };
 
-// A whole slot: exactly the line that its floppy and number make.
-Saved ParseSlot(const char* slot) {
-  std::uint32_t sequence = 0;
-  const int floppy = FloppyNumber(std::string_view(slot, kSequenceAt - 1));
-  if (floppy <= 0 || !GetHex(slot + kSequenceAt, sequence)) return {};
-  Slot expected;
-  MakeSlot(expected, floppy, sequence);
-  if (std::memcmp(expected, slot, kSlotBytes) != 0) return {};
-  return {floppy, sequence};
-}
-
 // The floppy of the latest whole slot; a file that starts with the line "disk002" (as older
 // boxes keep it) names its floppy too. 0 when nothing in it makes sense.
 Saved ReadState(const std::string& path) {
   int fd = -1;
   if (host::OpenRegular(path, O_RDONLY | O_NOFOLLOW, 0, fd) != 0) return {};
-  char text[2 * kSlotBytes] = {};
-  host::Transfer t = host::ReadAll(fd, text, sizeof text);
+  std::uint8_t bytes[2 * kSlotBytes] = {};
+  host::Transfer t = host::ReadAll(fd, bytes, sizeof bytes);
   host::Close(fd);
   Saved best;
   for (std::size_t at = 0; at + kSlotBytes <= t.bytes; at += kSlotBytes) {
-    Saved slot = ParseSlot(text + at);
-    if (slot.floppy > 0 && (best.floppy == 0 || slot.sequence - best.sequence < 0x80000000u)) best = slot;
+    const std::uint32_t sequence = Get(bytes + at, 4), floppy = Get(bytes + at + 4, 2);
+    if (floppy < 1 || floppy > kMaxFloppies || Get(bytes + at + 6, 2) != CheckOf(sequence, floppy)) continue;
+    if (best.floppy == 0 || sequence - best.sequence < 0x80000000u) best = {static_cast<int>(floppy), sequence};
   }
-  if (best.floppy > 0 || t.bytes < kSequenceAt || text[kSequenceAt - 1] != '\n') return best;
-  return {FloppyNumber(std::string_view(text, kSequenceAt - 1)), 0};
+  if (best.floppy > 0 || t.bytes < 8 || bytes[7] != '\n') return best;
+  return {FloppyNumber(std::string_view(reinterpret_cast<const char*>(bytes), 7)), 0};
 }
 
 }  // namespace
@@ -151,7 +129,7 @@ void FloppyBox::Save() const {
   // then keeps no floppy between runs.
   if (host::OpenRegular(path, O_WRONLY | O_CREAT | O_NOFOLLOW, 0666, fd) != 0) return;
   Slot slot;
-  MakeSlot(slot, current_, sequence);
+  MakeSlot(slot, static_cast<std::uint32_t>(current_), sequence);
   while (::pwrite(fd, slot, sizeof slot, static_cast<off_t>(sequence % 2 * kSlotBytes)) < 0 && errno == EINTR) {
   }
   host::Close(fd);

@@ -1,7 +1,6 @@
 // The floppy box behind A:: floppies disk001, disk002, ... one of them in the drive.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 
 #include "dos_fixture.h"
@@ -67,15 +66,16 @@ TEST(DosBox, TheFloppyInTheDriveStaysThereBetweenRuns) {
 // The state is written in place, slot after slot; a slot cut short by a kill is not taken, and
 // the one written before it names the floppy that was in the drive.
 TEST(DosBox, AStateWrittenHalfWayReadsAsTheFloppyBeforeIt) {
-  auto slot = [](const std::string& floppy, const std::string& sequence) {
-    std::string head = floppy + " " + sequence;
-    std::uint32_t hash = 2166136261u;  // FNV-1a
-    for (char c : head) hash = (hash ^ static_cast<std::uint8_t>(c)) * 16777619u;
-    char check[9];
-    std::snprintf(check, sizeof check, "%08x", hash);
-    return head + " " + check + "\n";
+  // A slot as the box writes it: swap number, floppy, check, little-endian.
+  auto slot = [](std::uint32_t floppy, std::uint32_t sequence) {
+    const std::uint32_t check = (sequence ^ sequence >> 16 ^ floppy ^ 0xA5C3u) & 0xFFFFu;
+    std::string bytes;
+    for (int i = 0; i < 4; ++i) bytes += static_cast<char>(sequence >> (8 * i));
+    bytes += {static_cast<char>(floppy), static_cast<char>(floppy >> 8), static_cast<char>(check),
+              static_cast<char>(check >> 8)};
+    return bytes;
   };
-  const std::string five = slot("disk003", "00000005"), six = slot("disk004", "00000006");
+  const std::string five = slot(3, 5), six = slot(4, 6);
   struct Case {
     const char* name;
     std::string state;
@@ -83,9 +83,9 @@ TEST(DosBox, AStateWrittenHalfWayReadsAsTheFloppyBeforeIt) {
   };
   const Case kCases[] = {
       {"two whole slots: the later one", six + five, 4},
-      {"the later slot torn", five + six.substr(0, 12) + std::string(14, '\0'), 3},
-      {"the later slot with a byte changed", five + "disk005" + six.substr(7), 3},
-      {"both torn", five.substr(0, 20), 1},
+      {"the later slot torn", five + six.substr(0, 5) + std::string(3, '\0'), 3},
+      {"the later slot naming another floppy", five + six.substr(0, 4) + "\x05" + six.substr(5), 3},
+      {"both torn", five.substr(0, 6), 1},
       {"an older box's single line", "disk002\n", 2},
   };
   for (const Case& c : kCases) {
