@@ -60,6 +60,10 @@ class FileMedium final : public Medium {
     return ::fdatasync(fd_) == 0 ? 0 : errno;
   }
 
+  void Forget() override {
+    if (device_) ::posix_fadvise(fd_, 0, 0, POSIX_FADV_DONTNEED);
+  }
+
   // The file or device node must still be there and be the same: a removed image is a pulled
   // floppy, and writes to the removed file would be lost with it.
   int Check() override {

@@ -968,6 +968,7 @@ bool Volume::anyOpen() const {
 bool Volume::SameAsMedium() {
   Impl& v = *impl_;
   if (v.medium->Check() != 0) return false;
+  v.medium->Forget();
   std::vector<std::uint8_t> boot(512), fat(v.fat.size());
   if (v.medium->Read(0, boot.data(), boot.size()) != 0 || boot != v.boot) return false;
   if (v.medium->Read(v.Offset(v.fatStart), fat.data(), fat.size()) != 0) return false;

@@ -41,6 +41,9 @@ class Medium {
   virtual int Barrier() { return 0; }
   // The medium is still the one opened: ENOMEDIUM once an image file was removed or replaced.
   virtual int Check() { return 0; }
+  // What the host keeps of the medium in memory is dropped, so that the next reads see a floppy
+  // swapped in the drive meanwhile.
+  virtual void Forget() {}
 };
 
 // An image file or a block device, written with pread/pwrite. A read-only file or mount gives a
