@@ -18,6 +18,11 @@ class RealDos final : public Dos {
   RealDos() = default;
 };
 
+// Writes the screen out when it changed, before a DOS service that may take a while (a floppy
+// that spins up, a slow disk): what the program wrote last ("- Lit la disquette -") is on the
+// screen meanwhile, as it was on a PC whose programs wrote to text memory directly.
+void PresentBeforeService();
+
 }  // namespace platform
 
 extern "C" {

@@ -29,6 +29,7 @@ const char* Asciiz(std::string_view path) {
 
 // Runs the call and turns its outcome into the programs' I/O result.
 std::uint8_t Call(Registers& r) {
+  PresentBeforeService();
   DosCriticalError = 0;
   bool failed = Int21(r);
   if (!failed) return 0;
@@ -38,6 +39,7 @@ std::uint8_t Call(Registers& r) {
 }
 
 std::uint8_t CallWithData(Registers& r, std::uint16_t segment) {
+  PresentBeforeService();
   DosCriticalError = 0;
   bool failed = dos::Int21WithData(r, segment);
   if (!failed) return 0;
@@ -275,6 +277,7 @@ std::int32_t Dos::FreeSpace(char letter) const {
   Registers r;
   r.ax = 0x3600;
   r.dx = number;
+  PresentBeforeService();
   DosCriticalError = 0;
   Int21(r);
   if (r.ax == 0xFFFF || DosCriticalError != 0) return -1;

@@ -245,6 +245,10 @@ void Machine::Present(bool force) {
   crtc(0x0F, static_cast<std::uint8_t>(video.cursorLocation));
 }
 
+void PresentBeforeService() {
+  if (theMachine != nullptr) theMachine->Present(false);
+}
+
 std::uint64_t Machine::framesDrawn() const { return impl_->frames; }
 
 namespace {
