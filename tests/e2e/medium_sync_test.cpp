@@ -27,7 +27,8 @@ TEST(MediumSync, FilesWrittenOnAMountedMediumAreSyncedAtTheirCloseAndTheBoxIsNot
     WriteHostFile(sandbox.data + "/big.bin", source);
     const std::string a = sandbox.At("a"), trace = sandbox.scratch + "/fsync.trace";
     fs::create_directories(a);
-    std::vector<std::string> extra;
+    // The leak check of a sanitizer build cannot run under ptrace.
+    std::vector<std::string> extra = {"ASAN_OPTIONS=detect_leaks=0"};
     if (mounted) extra.push_back("TRONSEK_DRIVE_A=" + a);
     // A sanitizer build's leak check cannot run under a tracer and would fail the run at its end.
     extra.push_back("ASAN_OPTIONS=detect_leaks=0");
