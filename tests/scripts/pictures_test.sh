@@ -6,7 +6,15 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-"$root/scripts/pictures" --build "$1" --out "$out" >/dev/null
+# A sanitizer build's installer (megabytes) would not fit a floppy: the runs then carry a small
+# stand-in that starts the built one.
+installer=()
+if (( $(stat -c %s "$1/install.exe") > 1457664 / 2 )); then
+  printf '#!/bin/sh\nexec %q "$@"\n' "$1/install.exe" >"$out/stand-in"
+  chmod +x "$out/stand-in"
+  installer=(--installer "$out/stand-in")
+fi
+"$root/scripts/pictures" --build "$1" --out "$out" "${installer[@]}" >/dev/null
 /usr/bin/python3 - "$out" <<'PY'
 import os, sys
 from PIL import Image
