@@ -88,18 +88,18 @@ void Files::FatalReportWithDetail(const ShortString& action, const ShortString& 
   pc_.Exit(fatalExitCode);
 }
 
-void Files::ImmediateStop(std::uint8_t code, std::source_location where) {
+void Files::ImmediateStop(std::uint8_t code, Where where) {
   // The location is the source file's base name and line of the operation that failed.
   ShortString line("Runtime error ");
   line += ShortString::Number(code);
-  line.Append(" at ").Append(BaseName(where.file_name())).Append(":");
-  line += ShortString::Number(static_cast<std::int32_t>(where.line()));
+  line.Append(" at ").Append(BaseName(where.file)).Append(":");
+  line += ShortString::Number(static_cast<std::int32_t>(where.line));
   line.Append(".\r\n");
   pc_.WriteStandardOutput(line.view());
   pc_.Exit(code);
 }
 
-void Files::Checked(std::uint8_t ioResult, std::source_location where) {
+void Files::Checked(std::uint8_t ioResult, Where where) {
   if (ioResult != 0) ImmediateStop(ioResult, where);
 }
 

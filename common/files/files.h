@@ -2,12 +2,23 @@
 // Files opened in 1-byte records, the French texts of I/O results, the I/O checks, the fatal
 // report and the immediate stop. Every failure that a program detects ends here.
 #include <cstdint>
-#include <source_location>
 
 #include "common/console/console.h"
 #include "platform/short_string.h"
 
 namespace files {
+
+// Where an operation was asked for, for the immediate stop's "at <file>:<line>": the source file
+// and line of the call, given by the compiler where the default argument is used. Only these two
+// (std::source_location also keeps the function's name and the column: some 2 KB of names and
+// records in each program).
+struct Where {
+  const char* file;
+  std::uint32_t line;
+  static constexpr Where Here(const char* file = __builtin_FILE(), std::uint32_t line = __builtin_LINE()) {
+    return {file, line};
+  }
+};
 
 // The program's clean-up routine: a plain function and the program state it works on.
 struct CleanupHook {
@@ -86,10 +97,10 @@ class Files {
 
   // The immediate stop: "Runtime error N at <location>." on the standard output, exit code N,
   // no clean-up.
-  [[noreturn]] void ImmediateStop(std::uint8_t code, std::source_location where = std::source_location::current());
+  [[noreturn]] void ImmediateStop(std::uint8_t code, Where where = Where::Here());
   // Ends with the immediate stop when `ioResult` is not 0: for the operations a program does
   // not check itself.
-  void Checked(std::uint8_t ioResult, std::source_location where = std::source_location::current());
+  void Checked(std::uint8_t ioResult, Where where = Where::Here());
 
   // Block transfers that may fail softly: the I/O result, a short transfer counting as a
   // failure (kReadPastEnd / kShortWrite). `done` receives the bytes actually moved.
@@ -100,14 +111,14 @@ class Files {
   std::uint8_t BlockWrite(File& file, const platform::CopyBuffer& buffer, std::uint16_t count, std::uint16_t& done);
 
   // Operations whose failure is an immediate stop.
-  void Close(File& file, std::source_location where = std::source_location::current());
-  std::int32_t FileSize(File& file, std::source_location where = std::source_location::current());
-  std::int32_t FilePos(File& file, std::source_location where = std::source_location::current());
-  void Seek(File& file, std::int32_t position, std::source_location where = std::source_location::current());
+  void Close(File& file, Where where = Where::Here());
+  std::int32_t FileSize(File& file, Where where = Where::Here());
+  std::int32_t FilePos(File& file, Where where = Where::Here());
+  void Seek(File& file, std::int32_t position, Where where = Where::Here());
   // Cuts the file at its current position.
-  void Truncate(File& file, std::source_location where = std::source_location::current());
+  void Truncate(File& file, Where where = Where::Here());
   // Deletes the (closed) file under its name.
-  void Erase(File& file, std::source_location where = std::source_location::current());
+  void Erase(File& file, Where where = Where::Here());
 
   // Commits the data written to the file to its medium (68h). Returns the I/O result.
   std::uint8_t Commit(File& file);

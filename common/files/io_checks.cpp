@@ -101,33 +101,33 @@ std::uint8_t Files::BlockWrite(File& file, const platform::CopyBuffer& buffer, s
   return done < count ? kShortWrite : 0;
 }
 
-void Files::Close(File& file, std::source_location where) {
+void Files::Close(File& file, Where where) {
   if (!file.isOpen()) ImmediateStop(kFileNotOpen, where);
   std::uint8_t result = pc_.dos().Close(file.handle);
   file.handle = platform::kNoHandle;
   Checked(result, where);
 }
 
-std::int32_t Files::FileSize(File& file, std::source_location where) {
+std::int32_t Files::FileSize(File& file, Where where) {
   if (!file.isOpen()) ImmediateStop(kFileNotOpen, where);
   std::int32_t size = 0;
   Checked(pc_.dos().Size(file.handle, size), where);
   return size;
 }
 
-std::int32_t Files::FilePos(File& file, std::source_location where) {
+std::int32_t Files::FilePos(File& file, Where where) {
   if (!file.isOpen()) ImmediateStop(kFileNotOpen, where);
   std::int32_t position = 0;
   Checked(pc_.dos().Position(file.handle, position), where);
   return position;
 }
 
-void Files::Seek(File& file, std::int32_t position, std::source_location where) {
+void Files::Seek(File& file, std::int32_t position, Where where) {
   if (!file.isOpen()) ImmediateStop(kFileNotOpen, where);
   Checked(pc_.dos().Seek(file.handle, position), where);
 }
 
-void Files::Truncate(File& file, std::source_location where) {
+void Files::Truncate(File& file, Where where) {
   if (!file.isOpen()) ImmediateStop(kFileNotOpen, where);
   // DOS cuts a file at its position when it is asked to write 0 bytes there.
   std::uint8_t none = 0;
@@ -135,7 +135,7 @@ void Files::Truncate(File& file, std::source_location where) {
   Checked(pc_.dos().Write(file.handle, &none, 0, done), where);
 }
 
-void Files::Erase(File& file, std::source_location where) {
+void Files::Erase(File& file, Where where) {
   Checked(pc_.dos().Delete(file.name.view()), where);
 }
 

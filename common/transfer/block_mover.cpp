@@ -11,7 +11,7 @@ enum class Transfer : std::uint8_t { kRead, kWrite };
 
 class Mover {
  public:
-  Mover(files::Files& files, const Policy& policy, const Run& run, std::source_location where)
+  Mover(files::Files& files, const Policy& policy, const Run& run, files::Where where)
       : files_(files), con_(files.console()), policy_(policy), run_(run), where_(where) {}
 
   void MoveAll() {
@@ -41,7 +41,7 @@ class Mover {
   console::Console& con_;
   const Policy& policy_;
   const Run& run_;
-  std::source_location where_;
+  files::Where where_;
   Rates rates_;
   std::uint16_t count_ = 0;
   std::int32_t sourceAt_ = 0, targetAt_ = 0;
@@ -186,7 +186,7 @@ class Mover {
 
 }  // namespace
 
-void MoveBlocks(files::Files& files, const Policy& policy, const Run& run, std::source_location where) {
+void MoveBlocks(files::Files& files, const Policy& policy, const Run& run, files::Where where) {
   Mover(files, policy, run, where).MoveAll();
 }
 

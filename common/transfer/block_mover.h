@@ -4,7 +4,6 @@
 // their estimates, and handles failed transfers, keys and stops as the program's policy says.
 // The block is the unit of progress, of a retry and of a stop.
 #include <cstdint>
-#include <source_location>
 
 #include "common/files/files.h"
 #include "common/transfer/progress_line.h"
@@ -92,6 +91,6 @@ struct Run {
 // Returns once `length` bytes are in the target, both files standing after them. An immediate
 // stop names the caller's place.
 void MoveBlocks(files::Files& files, const Policy& policy, const Run& run,
-                std::source_location where = std::source_location::current());
+                files::Where where = files::Where::Here());
 
 }  // namespace transfer
