@@ -55,7 +55,7 @@ void Installer::InstallerCleanup() {
   // A copy of the installer cut short is never left where it could be started.
   if (installerCopyOnDisk) {
     installerCopyOnDisk = false;
-    EraseIfThere("install.exe"_k);
+    EraseIfThere(kInstallerCopyName);
   }
   if (!startDirectory.empty()) files.ChangeDirectory(WithoutTrailingBackslash(startDirectory));
   if (copyBuffer.allocated()) pc.ReleaseCopyBuffer(copyBuffer);

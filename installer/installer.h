@@ -38,7 +38,9 @@ struct Installer {
     bool recordWritten = false;  // "crash.crh" was written in this run
     bool startedInDestination = false;  // from a record in the start-up directory
   } resume;
-  bool installerCopyOnDisk = false;  // "install.exe" in the destination is being copied
+  // The installer's copy of itself lies under this name in the destination until it is complete.
+  static constexpr StoredText kInstallerCopyName = "install.$$$"_k;
+  bool installerCopyOnDisk = false;
 
   // The one buffer every block goes through; not allocated until PrepareJoin.
   platform::CopyBuffer copyBuffer;

@@ -107,8 +107,7 @@ void Installer::WriteBackupRecord(const StopAt& stop) {
 // floppy in it may be another one of the set. The splitter puts the installer on the first
 // floppy only, so that is the one asked for.
 //
-// A copy cut short by a full disk or a stop is taken away by the clean-up, so that no
-// "install.exe" that would crash is left to be started. One already there is replaced by the
+// One already there is replaced by the
 // running installer's file (it may be an older one, or one cut short), unless it is that very file
 // (a run resumed from the destination) or that file cannot be reached.
 void Installer::FetchInstallerFile() {
@@ -116,6 +115,9 @@ void Installer::FetchInstallerFile() {
   if (files.FileExists("install.exe"_k) && (resume.startedInDestination || !files.FileExists(source))) return;
   if (!files.FileExists(source)) AskForFloppyHolding(1, source);
   console.WriteText("Copie le programme d'installation : "_k);
+  // Made under another name and renamed once complete: an "install.exe" is never one cut short
+  // by a full disk, a stop or a kill. A leftover of a killed copy goes first.
+  EraseIfThere(kInstallerCopyName);
   installerCopyOnDisk = true;
   transfer::CopyVariant variant;
   variant.prompts = transfer::PromptStyle::kInstaller;
@@ -126,7 +128,10 @@ void Installer::FetchInstallerFile() {
     static_cast<Installer*>(self)->files.CheckIoInline(result, name, action);
   };
   variant.exitBanner = [](void* self, bool) { static_cast<Installer*>(self)->InstallerExitBanner(); };
-  transfer::CopyWithProgress(files, variant, source, "install.exe"_k);
+  transfer::CopyWithProgress(files, variant, source, kInstallerCopyName);
+  EraseIfThere("install.exe"_k);
+  files.CheckIoInline(files.Rename(kInstallerCopyName, "install.exe"_k), files::FileName("install.exe"_k),
+                      "création du fichier destination"_k);
   installerCopyOnDisk = false;
 }
 

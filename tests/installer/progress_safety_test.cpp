@@ -87,7 +87,7 @@ TEST_F(ProgressSafety, TheInstallersCopyIsNeverLeftCutShort) {
   MakeSet({10000, 20000});
   auto full = [](DosOp op, const std::string& path) {
     platform::FaultResult f;
-    if (op == DosOp::kWrite && path.ends_with("install.exe")) f.error = 39;
+    if (op == DosOp::kWrite && path.ends_with("install.$$$")) f.error = 39;
     return f;
   };
   Outcome run = RunInstaller(Options(kToDest + kEscape + "O" + kQuiet + kEscape), 1, full);
@@ -95,12 +95,17 @@ TEST_F(ProgressSafety, TheInstallersCopyIsNeverLeftCutShort) {
   EXPECT_TRUE(run.TracedShows("Erreur d'écriture. Enfoncez une touche pour réessayer ou echape pour quitter."));
   EXPECT_TRUE(DestHas("crash.crh"));
   EXPECT_FALSE(DestHas("install.exe"));
+  EXPECT_FALSE(DestHas("install.$$$"));
 
   std::filesystem::remove_all(Dest());
   drives.WriteFile("c/DEST/install.exe", installerFile.substr(0, 5));
+  drives.WriteFile("c/DEST/install.$$$", "left by a killed copy");
   run = RunInstaller(Options(kToDest + kEscape + "O"), 1);
   EXPECT_EQ(run.result.exitCode, 0);
   EXPECT_EQ(DestFile("install.exe"), installerFile);
+  EXPECT_FALSE(DestHas("install.$$$"));
+  EXPECT_EQ(std::filesystem::status(Dest("install.exe")).permissions() & std::filesystem::perms::owner_exec,
+            std::filesystem::perms::owner_exec);
 
   // Resumed from the destination and stopped again: the installer there is the running one.
   run = RunInstaller(Options(std::string(1, kEscape) + "O", Dest()), 1);
