@@ -1,5 +1,6 @@
 // The check of the rebuilt file and the success screen.
 #include "installer/installer.h"
+#include "installer/names.h"
 
 namespace installer {
 
@@ -31,6 +32,12 @@ void Installer::FinishInstallation() {
   files.Close(targetFile);
   const bool recordRemoved = files.FileExists("crash.crh"_k);
   if (recordRemoved) EraseNamed("crash.crh"_k);
+  // Checked, the file takes back the name the host had shortened, where the host has long names
+  // and that name is free.
+  const ShortString& longName = check.sums.originalName;
+  const bool renaming = check.outcome == Check::Outcome::kChecked && !longName.empty();
+  const bool renamed = renaming && IsSafeLongName(longName) &&
+                       pc.dos().GiveLongName(script.fileName.view(), longName.view()) == 0;
 
   console.ClearScreen();
   const ShortString dirText = files.CurrentDirectory();
@@ -58,6 +65,11 @@ void Installer::FinishInstallation() {
     const ShortString verdict = checked ? "Fichier contrôlé : identique à l'original."_k
                                         : "Contrôle impossible : fichier de contrôle incorrect."_k;
     console.WriteAtColored(CentredColumn(verdict.length()), 8, verdict, checked ? 0x0A : 0x0C);
+  }
+  if (renaming) {
+    const ShortString name = renamed ? "Il porte à nouveau son nom d'origine."_k
+                                     : "Son nom d'origine est pris ou refusé : il garde celui-ci."_k;
+    console.WriteAtColored(CentredColumn(name.length()), 9, name, renamed ? 0x0A : 0x0E);
   }
 
   const ShortString invitation = "--- Enfoncez une touche pour quitter ---"_k;

@@ -53,6 +53,12 @@ class Dos {
   // (on Linux also on a file system without an atomic no-replace rename).
   // A file renamed to an EXE, COM or BAT name is made executable, as a created one.
   std::uint8_t Rename(std::string_view from, std::string_view to);
+  // The host's own name of the file at `path` (UTF-8, without its folder) when the programs see
+  // it under an 8.3 alias; empty when its name is its own, as on every host without long names.
+  ShortString LongName(std::string_view path);
+  // Gives the file at `path` the host name `name` (UTF-8, in the same folder), never over
+  // another file: kAccessDenied when the name is taken or the host has no long names.
+  std::uint8_t GiveLongName(std::string_view path, std::string_view name);
   // 5700h
   std::uint8_t Stamp(Handle handle, FileStamp& stamp);
   // 3Fh / 40h: `done` receives the bytes moved; fewer than asked with error 0 is a short

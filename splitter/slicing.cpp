@@ -236,6 +236,8 @@ void Splitter::WriteSums() {
   sums.fileName = script.fileName;
   sums.fileSize = sourceSize;
   sums.sliceCount = diskIndex;
+  // The name the host had to shorten to 8.3 for the programs, for the installer to give back.
+  sums.originalName = pc.dos().LongName((sliceDirectory + files::NamePart(sourcePath)).view());
   sums.Complete();
   const ShortString name = files::SumsFileName(script.fileName);
   // Written whole or not at all: a set without sums installs as before, a partial file would

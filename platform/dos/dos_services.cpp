@@ -132,6 +132,10 @@ std::uint8_t Dos::Commit(Handle handle) {
   return Call(r);
 }
 
+// DOS names are their own: no file has a longer one.
+ShortString Dos::LongName(std::string_view) { return ShortString(); }
+std::uint8_t Dos::GiveLongName(std::string_view, std::string_view) { return 5; }  // access denied
+
 std::uint8_t Dos::Rename(std::string_view from, std::string_view to) {
   static char target[ShortString::kMaxLength + 1];
   std::size_t n = to.size() < ShortString::kMaxLength ? to.size() : ShortString::kMaxLength;

@@ -22,6 +22,7 @@
 #include "platform/linux/host_file.h"
 #include "platform/linux/image_drive.h"
 #include "platform/linux/name_lookup.h"
+#include "platform/linux/short_names.h"
 #include "platform/linux/write_gathering.h"
 
 namespace platform {
@@ -528,6 +529,32 @@ std::uint8_t Dos::Rename(std::string_view from, std::string_view to) {
   struct stat st {};
   if (IsProgramName(target.names.back()) && ::stat(target.hostPath.c_str(), &st) == 0) {
     ::chmod(target.hostPath.c_str(), (st.st_mode & 07777) | ((st.st_mode & 0444) >> 2));
+  }
+  return 0;
+}
+
+ShortString Dos::LongName(std::string_view path) {
+  if (impl_->ImageFor(path) != nullptr) return ShortString();
+  Resolved file = impl_->Resolve(path);
+  if (file.error != 0 || !file.found || file.names.empty()) return ShortString();
+  const std::string name = file.hostPath.substr(file.hostPath.rfind('/') + 1);
+  if (IsShortName(name) || name.size() > ShortString::kMaxLength) return ShortString();
+  return ShortString(name);
+}
+
+std::uint8_t Dos::GiveLongName(std::string_view path, std::string_view name) {
+  if (impl_->ImageFor(path) != nullptr) return kAccessDenied;
+  Resolved file = impl_->Resolve(path);
+  if (file.error != 0) return file.error;
+  if (!file.found || file.names.empty()) return kFileNotFound;
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos ||
+      name.find('\0') != std::string_view::npos) {
+    return kAccessDenied;
+  }
+  const std::string target = file.hostPath.substr(0, file.hostPath.rfind('/') + 1) + std::string(name);
+  if (::renameat2(AT_FDCWD, file.hostPath.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+    if (errno != EINVAL) return errno == EEXIST ? kAccessDenied : ErrorOf(errno, target, Medium::kChange);
+    if (host::Exists(target) || ::rename(file.hostPath.c_str(), target.c_str()) != 0) return kAccessDenied;
   }
   return 0;
 }

@@ -1,6 +1,9 @@
 // Files with long host names cut and installed again: the splitter announces the 8.3 name the
-// floppies will carry, and the installer rebuilds the file under that name.
+// floppies will carry, and the installer rebuilds the file under that name, then, checked against
+// the sums that carry the original name, gives it its own name back.
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include "e2e/scripted_run.h"
 
@@ -16,7 +19,7 @@ std::string AnnouncedName(const std::string& screen) {
   return screen.substr(at, screen.find_first_of(" \n", at) - at);
 }
 
-TEST(LongNames, EachFileInstallsUnderTheNameTheInformationScreenAnnounced) {
+TEST(LongNames, EachFileIsCutUnderItsAliasAndInstalledUnderItsOwnName) {
   struct Case {
     const char* hostName;
     const char* announced;
@@ -54,7 +57,12 @@ TEST(LongNames, EachFileInstallsUnderTheNameTheInformationScreenAnnounced) {
                       failure))
         << failure;
     EXPECT_EQ(run.Wait(), 0) << run.Output();
-    EXPECT_TRUE(ReadHostFile(sandbox.driveC + "/DEST/" + c.announced) == source) << "not rebuilt as " << c.announced;
+    const bool aliased = std::string(c.hostName) != c.announced;
+    EXPECT_EQ(Holds(run.Output(), "Il porte à nouveau son nom d'origine."), aliased) << run.Output();
+    EXPECT_TRUE(ReadHostFile(sandbox.driveC + "/DEST/" + c.hostName) == source) << "not rebuilt as " << c.hostName;
+    if (aliased) {
+      EXPECT_FALSE(std::filesystem::exists(sandbox.driveC + "/DEST/" + c.announced));
+    }
     EXPECT_TRUE(ReadHostFile(sandbox.data + "/" + c.hostName) == source) << "the cut file changed";
   }
 }

@@ -22,8 +22,10 @@ class SliceCheckTest : public InstallerTest {
   const std::vector<std::size_t> sizes = {10000, 12000, 8000};
 
   // The sums the splitter writes for `data` cut at `sizes`, as bytes.
-  std::string SumsOf(const std::string& bytes, const std::vector<std::size_t>& cut) const {
+  std::string SumsOf(const std::string& bytes, const std::vector<std::size_t>& cut,
+                     const std::string& originalName = "") const {
     files::SliceSums sums;
+    sums.originalName = ShortString(originalName);
     sums.fileName = ShortString("ARCHIVE.ZIP");
     sums.fileSize = static_cast<std::int32_t>(bytes.size());
     sums.sliceCount = static_cast<std::uint16_t>(cut.size());
@@ -203,6 +205,48 @@ TEST_F(SliceCheckTest, WithoutUsableSumsTheSetInstallsAsBefore) {
     } else {
       EXPECT_EQ(run.result.rows[kVerdictRow], "");
     }
+  }
+}
+
+TEST_F(SliceCheckTest, ACheckedFileTakesBackItsOriginalNameOnlyWhenItIsOneFreeName) {
+  struct Case {
+    const char* what;
+    std::string name;
+    bool taken;
+    bool renamed;
+  };
+  const Case cases[] = {
+      {"an accented name with blanks", "Données 2024.zip", false, true},
+      {"a name already taken", "Données 2024.zip", true, false},
+      {"a path that leaves the folder", "../evil.zip", false, false},
+      {"a path into a folder", "sub/evil.zip", false, false},
+      {"the parent folder", "..", false, false},
+      {"a control byte", std::string("a\x01" "b.zip"), false, false},
+      {"a cut UTF-8 sequence", std::string("caf\xC3"), false, false},
+      {"an over-long UTF-8 form of a slash", std::string("a\xC0\xAF" "b"), false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(Dest());
+    std::filesystem::remove_all(drives.floppies);
+    MakeSet(sizes);
+    WriteSums(SumsOf(data, sizes, c.name));
+    if (c.taken) drives.WriteFile("c/DEST/" + c.name, "someone else's");
+    Outcome run = RunInstaller(Options(kToDest + kNextFloppy + kNextFloppy + kSuccessKey), 1);
+    ASSERT_EQ(run.result.exitCode, 0) << run.result.Text();
+    EXPECT_NE(run.result.rows[kVerdictRow].find(kChecked), std::string::npos);
+    if (c.renamed) {
+      EXPECT_TRUE(drives.ReadFile("c/DEST/" + c.name) == data);
+      EXPECT_FALSE(DestHas("ARCHIVE.ZIP"));
+      EXPECT_NE(run.result.rows[9].find("Il porte à nouveau son nom d'origine."), std::string::npos);
+    } else {
+      EXPECT_TRUE(DestFile("ARCHIVE.ZIP") == data);
+      EXPECT_NE(run.result.rows[9].find("Son nom d'origine est pris ou refusé : il garde celui-ci."), std::string::npos);
+      if (c.taken) {
+        EXPECT_EQ(drives.ReadFile("c/DEST/" + c.name), "someone else's");
+      }
+    }
+    EXPECT_FALSE(std::filesystem::exists(drives.driveC + "/evil.zip"));
   }
 }
 
