@@ -66,10 +66,9 @@ void Installer::FinishInstallation() {
                                         : "Contrôle impossible : fichier de contrôle incorrect."_k;
     console.WriteAtColored(CentredColumn(verdict.length()), 8, verdict, checked ? 0x0A : 0x0C);
   }
-  if (renaming) {
-    const ShortString name = renamed ? "Il porte à nouveau son nom d'origine."_k
-                                     : "Son nom d'origine est pris ou refusé : il garde celui-ci."_k;
-    console.WriteAtColored(CentredColumn(name.length()), 9, name, renamed ? 0x0A : 0x0E);
+  if (renaming && !renamed) {
+    const ShortString kept = "Nom d'origine pris ou refusé : il garde ce nom."_k;
+    console.WriteAtColored(CentredColumn(kept.length()), 9, kept, 0x0E);
   }
 
   const ShortString invitation = "--- Enfoncez une touche pour quitter ---"_k;

@@ -1,5 +1,7 @@
 #include "installer/names.h"
 
+#include "platform/cp437.h"
+
 namespace installer {
 
 bool IsBareFileName(const ShortString& name) {
@@ -25,23 +27,11 @@ bool OnFloppyDrive(const ShortString& path) {
 }
 
 bool IsSafeLongName(const ShortString& utf8) {
-  const std::size_t n = utf8.length();
-  if (n == 0 || utf8.view() == "." || utf8.view() == "..") return false;
-  for (std::size_t i = 0; i < n;) {
-    const std::uint8_t lead = utf8[i];
-    if (lead == '/' || lead < 0x20 || lead == 0x7F) return false;
-    // A lead byte and its continuation bytes: 2 to 4 in all, the shortest form, no surrogate.
-    std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2 : lead >= 0xE0 && lead < 0xF0 ? 3
-                       : lead >= 0xF0 && lead < 0xF5 ? 4 : 0;
-    if (length == 0 || i + length > n) return false;
-    std::uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-      if ((utf8[i + k] & 0xC0) != 0x80) return false;
-      code = code << 6 | (utf8[i + k] & 0x3F);
-    }
-    if ((length == 3 && (code < 0x800 || (code >= 0xD800 && code < 0xE000))) || (length == 4 && (code < 0x10000 || code > 0x10FFFF)))
-      return false;
-    i += length;
+  const std::string_view name = utf8.view();
+  if (name.empty() || name == "." || name == "..") return false;
+  for (std::size_t i = 0, used = 0; i < name.size(); i += used) {
+    const std::int32_t code = platform::cp437::DecodeCodePoint(name.substr(i), used);
+    if (code < 0x20 || code == '/' || code == 0x7F) return false;
   }
   return true;
 }

@@ -1,10 +1,8 @@
 #include "platform/cp437.h"
 
 namespace platform::cp437 {
-namespace {
 
-// Decodes one well-formed UTF-8 sequence (no overlong forms, no surrogates); -1 when malformed.
-constexpr std::int32_t DecodeCodePoint(std::string_view s, std::size_t& used) {
+std::int32_t DecodeCodePoint(std::string_view s, std::size_t& used) {
   used = s.empty() ? 0 : 1;
   if (s.empty()) return -1;
   auto b0 = static_cast<std::uint8_t>(s[0]);
@@ -22,8 +20,6 @@ constexpr std::int32_t DecodeCodePoint(std::string_view s, std::size_t& used) {
   used = length;
   return cp;
 }
-
-}  // namespace
 
 int DecodeOne(std::string_view utf8, std::size_t& used) {
   std::int32_t cp = DecodeCodePoint(utf8, used);

@@ -238,10 +238,10 @@ TEST_F(SliceCheckTest, ACheckedFileTakesBackItsOriginalNameOnlyWhenItIsOneFreeNa
     if (c.renamed) {
       EXPECT_TRUE(drives.ReadFile("c/DEST/" + c.name) == data);
       EXPECT_FALSE(DestHas("ARCHIVE.ZIP"));
-      EXPECT_NE(run.result.rows[9].find("Il porte à nouveau son nom d'origine."), std::string::npos);
+      EXPECT_EQ(run.result.rows[9], "");
     } else {
       EXPECT_TRUE(DestFile("ARCHIVE.ZIP") == data);
-      EXPECT_NE(run.result.rows[9].find("Son nom d'origine est pris ou refusé : il garde celui-ci."), std::string::npos);
+      EXPECT_NE(run.result.rows[9].find("Nom d'origine pris ou refusé : il garde ce nom."), std::string::npos);
       if (c.taken) {
         EXPECT_EQ(drives.ReadFile("c/DEST/" + c.name), "someone else's");
       }
