@@ -59,6 +59,10 @@ std::vector<std::string> Sandbox::Environment(const std::vector<std::string>& ex
       "LANG=C.UTF-8",
       "TRONSEK_DRIVE_C=" + driveC,
   };
+  // A sanitizer build's programs load the FAT12 module through the sanitizer's own dlopen, which
+  // does not search their run path: name its folder (the run path's first one) for them.
+  const std::string programs = TRONSEK_BIN;
+  environment.push_back("LD_LIBRARY_PATH=" + programs.substr(0, programs.find_last_of('/')));
   bool driveA = false;
   for (const auto& entry : extra) driveA = driveA || entry.rfind("TRONSEK_DRIVE_A=", 0) == 0;
   if (!driveA) environment.push_back("TRONSEK_FLOPPIES=" + box);
