@@ -14,7 +14,7 @@ TRONSEK_PACKAGE_DIR="$work/build" "$root/scripts/package" >"$work/package.out" 2
   { tail -20 "$work/package.out"; fail "scripts/package failed"; }
 deb=$(ls "$work"/build/tronsek_*.deb)
 dpkg-deb -x "$deb" "$work/unpacked"
-for file in usr/bin/tronsek usr/lib/tronsek/install.exe usr/share/man/man1/tronsek.1 usr/share/man/man1/install.exe.1 \
+for file in usr/bin/tronsek usr/lib/tronsek/install.exe usr/lib/tronsek/libtronsek_fat12.so usr/share/man/man1/tronsek.1 usr/share/man/man1/install.exe.1 \
             usr/share/doc/tronsek/README.md usr/share/doc/tronsek/docs/linux.md; do
   [[ -f "$work/unpacked/$file" ]] || fail "the package lacks $file"
 done
@@ -33,6 +33,18 @@ cmp "$work/box/disk001/install.exe" "$work/unpacked/usr/lib/tronsek/install.exe"
 (cd "$work/box/disk001" && printf 'D:\\DEST\r\0\x86\0 \0 \0' | TRONSEK_DRIVE_D="$work" ./install.exe >"$work/join.out" 2>&1) ||
   { cat "$work/join.out"; fail "the installer from the floppy failed"; }
 cmp "$work/DEST/big.bin" "$work/data/big.bin" || fail "the rebuilt file differs"
+
+# The same file onto a box of FAT12 images: the installed programs find their FAT12 module.
+export TRONSEK_FLOPPIES="$work/images" TRONSEK_FLOPPIES_FORMAT=img
+(cd "$work/data" && printf 'Essai\r  \0\x86\0 \0' | "$work/unpacked/usr/bin/tronsek" big.bin >"$work/cut-img.out" 2>&1) ||
+  { cat "$work/cut-img.out"; fail "the unpacked splitter failed on a box of images"; }
+[[ -f "$work/images/disk002.img" ]] || fail "no second image in the box"
+# The installed installer reads the first image through the module: what it will install, then
+# an empty destination ends it.
+(cd "$work" && printf '\r\0 \0' | env -u TRONSEK_FLOPPIES -u TRONSEK_FLOPPIES_FORMAT TRONSEK_DRIVE_A="$work/images/disk001.img" \
+   TRONSEK_CWD='A:\' "$work/unpacked/usr/lib/tronsek/install.exe" >"$work/join-img.out" 2>&1) ||
+  { cat "$work/join-img.out"; fail "the installed installer failed on an image"; }
+grep -q "Essai" "$work/join-img.out" || { cat "$work/join-img.out"; fail "the installer did not read the image's script"; }
 
 # The manuals: no warning from the formatter, and their sections are there.
 for page in tronsek.1 install.exe.1; do
