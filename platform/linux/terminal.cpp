@@ -14,6 +14,7 @@
 
 #include "platform/linux/utf8.h"
 #include "platform/linux/screen_text.h"
+#include "platform/linux/terminfo.h"
 
 namespace platform {
 namespace {
@@ -103,7 +104,10 @@ void OnWakeSignal(int signalNumber) {
 
 bool HasAlternateScreen(std::string_view term) { return term != "linux" && !term.starts_with("linux-"); }
 
-bool CanAddressCursor(const char* term) { return *term != '\0' && std::strcmp(term, "dumb") != 0; }
+bool CanAddressCursor(const char* term) {
+  if (*term == '\0' || std::strcmp(term, "dumb") == 0) return false;
+  return TerminfoCursorAddressing(term) != CursorAddressing::kNo;
+}
 
 std::unique_ptr<TerminalFrontend> TerminalFrontend::Open(const Settings& settings) {
   int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);

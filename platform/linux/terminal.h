@@ -17,8 +17,9 @@ namespace platform {
 bool HasAlternateScreen(std::string_view term);
 
 // Whether the terminal named by TERM can move the cursor to a cell: not "dumb" (what editors'
-// shell windows and other plain pipes of text announce) nor an empty name. Any other kind is
-// taken to speak ANSI, as every terminal emulator of today does.
+// shell windows and other plain pipes of text announce), not an empty name, and not a kind whose
+// terminfo entry lacks `cup`. A kind this machine has no entry for (common over ssh from a newer
+// machine) is taken to speak ANSI, as every terminal emulator of today does.
 bool CanAddressCursor(const char* term);
 
 class TerminalFrontend final : public Frontend {

@@ -9,6 +9,7 @@
 #include "e2e/process.h"
 #include "e2e/sandbox.h"
 #include "e2e/tmux_pane.h"
+#include "support/terminfo_entry.h"
 
 namespace e2e {
 namespace {
@@ -103,12 +104,18 @@ TEST(CommandLine, ATerminalThatCannotPlaceTheCursorIsRefused) {
   Sandbox sandbox;
   TmuxPane pane(sandbox.scratch, sandbox.tools, sandbox.Environment());
   ASSERT_TRUE(pane.started());
+  // A kind of terminal whose entry lacks `cup`, in a database of its own.
+  WriteHostFile(sandbox.scratch + "/terminfo/c/crafted", harness::CompiledTerminfoEntry(true, false));
+  const std::string crafted = "TERMINFO=" + sandbox.scratch + "/terminfo TERM=crafted";
   const Listing before = ListTree(sandbox.root);
   for (const char* binary : {TRONSEK_BIN, INSTALL_BIN}) {
-    SCOPED_TRACE(binary);
-    pane.Run(std::string("clear; TERM=dumb ") + binary + "; echo FIN=$?");
-    EXPECT_TRUE(pane.WaitFor(": ce terminal ne sait pas placer le curseur : TERM=dumb\nFIN=1")) << pane.Screen();
-    EXPECT_EQ(pane.Format("#{alternate_on}"), "0");
+    for (const std::string& term : {std::string("TERM=dumb"), crafted}) {
+      SCOPED_TRACE(std::string(binary) + " " + term);
+      pane.Run("clear; " + term + " " + binary + "; echo FIN=$?");
+      const std::string name = term.substr(term.rfind("TERM="));
+      EXPECT_TRUE(pane.WaitFor(": ce terminal ne sait pas placer le curseur : " + name + "\nFIN=1")) << pane.Screen();
+      EXPECT_EQ(pane.Format("#{alternate_on}"), "0");
+    }
   }
   EXPECT_EQ(ListingChanges(before, ListTree(sandbox.root)), "");
 }
