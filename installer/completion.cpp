@@ -26,11 +26,13 @@ void Installer::FinishInstallation() {
   if (files.FilePos(targetFile) != script.fileSize) {
     files.FatalReport("la création du fichier complet"_k, "Taille incorrecte"_k);
   }
-  // Complete and on the disk: a record left from an earlier stop now describes nothing, and a
-  // later run would take the whole file for a broken one. It goes before any key is waited for.
-  CommitChecked(targetFile);
-  files.Close(targetFile);
+  // Complete: a record left from an earlier stop now describes nothing, and a later run would
+  // take the whole file for a broken one. It goes before any key is waited for, once the file is
+  // on the disk. Without a record there is nothing to order, and the file is left to the system's
+  // own write-back like any copy (a sync of the whole file would double the join's time).
   const bool recordRemoved = files.FileExists("crash.crh"_k);
+  if (recordRemoved) CommitChecked(targetFile);
+  files.Close(targetFile);
   if (recordRemoved) EraseNamed("crash.crh"_k);
   // Checked, the file takes back the name the host had shortened, where the host has long names
   // and that name is free.
