@@ -196,6 +196,15 @@ struct Dos::Impl {
 
   std::unique_ptr<ImageDrive> image;  // A: as a FAT12 volume, or null
 
+  // What the other entries of a floppy take, counted for the file written last, so that a copy
+  // does not read the whole folder at every block. Only that file's writes leave it true: any
+  // path used, any close, any wait for the user (a medium changed by hand) forgets it.
+  struct RoomCount {
+    const OpenFile* file = nullptr;
+    std::int64_t others = 0;
+  };
+  mutable RoomCount room;
+
   bool IsBox(int drive) const { return drive == 0 && box != nullptr; }
   bool Mapped(int drive) const {
     return drive >= 0 && drive < 26 && (IsBox(drive) || !table.roots[drive].empty() || (drive == 0 && image != nullptr));
@@ -230,6 +239,7 @@ struct Dos::Impl {
 
   Resolved Resolve(std::string_view dosPath) {
     Live();
+    room.file = nullptr;
     Resolved r;
     DosPath path;
     r.error = ParseDosPath(dosPath, path);
@@ -320,7 +330,12 @@ struct Dos::Impl {
     // The bytes still gathered count as written: the file is that much longer than the host's.
     auto clusters = [](std::int64_t bytes) { return (bytes + kClusterBytes - 1) / kClusterBytes * kClusterBytes; };
     const std::int64_t size = file.gathered.SizeWith(st.st_size);
-    std::int64_t used = ClusterBytesIn(MediumOf(file), kFloppyBytes, 0) - clusters(st.st_size) + clusters(size);
+    if (room.file != &file) {
+      const std::int64_t all = ClusterBytesIn(MediumOf(file), kFloppyBytes, 0);
+      // A count cut short at a full floppy is not kept: it holds only part of the others.
+      room = {all <= kFloppyBytes ? &file : nullptr, all - clusters(st.st_size)};
+    }
+    std::int64_t used = room.others + clusters(size);
     std::int64_t end = clusters(size) + std::max<std::int64_t>(0, kFloppyBytes - used);
     return static_cast<std::size_t>(std::clamp<std::int64_t>(end - at, 0, static_cast<std::int64_t>(count)));
   }
@@ -437,6 +452,7 @@ LinuxDos::~LinuxDos() {
 }
 
 void LinuxDos::PushWrites() {
+  impl_->room.file = nullptr;
   for (OpenFile& file : impl_->files) {
     if (file.fd >= 0) file.gathered.Flush(file.fd);
   }
@@ -585,6 +601,7 @@ std::uint8_t Dos::Close(Handle handle) {
   OpenFile* file = impl_->Find(handle);
   if (file == nullptr) return kInvalidHandle;
   if (FaultResult f = impl_->Fault(DosOp::kClose, file->hostPath); f.error != 0) return f.error;
+  impl_->room.file = nullptr;
   // A mounted medium can be swapped as soon as the program asks for the next one: what was
   // written there, and its entry in the folder, are on it before the close returns. The
   // box's floppies are host folders that nobody takes out.
@@ -803,6 +820,7 @@ void LinuxDos::OpenImageDrive(const std::string& hostPath, const int* floppy, co
 }
 
 void LinuxDos::MediumMayHaveChanged() {
+  impl_->room.file = nullptr;
   if (impl_->image != nullptr) impl_->image->MediumMayHaveChanged();
 }
 

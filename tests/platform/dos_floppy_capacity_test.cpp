@@ -67,6 +67,33 @@ TEST(DosFloppyCapacity, AWritePastTheLastFreeClusterIsShort) {
   EXPECT_EQ(WriteAt(dos, "C:\\work\\FILLER", false, static_cast<std::int32_t>(kEmptyFloppy), 5000).done, 5000);
 }
 
+// The room of a file being written is what the other entries leave; whatever else fills the
+// floppy between two of its writes counts for the second.
+TEST(DosFloppyCapacity, WhatFillsTheFloppyBetweenTwoWritesCountsForTheSecond) {
+  for (bool byHand : {false, true}) {
+    SCOPED_TRACE(byHand ? "copied there while the program waits for a key" : "written by the program");
+    dos_test::DosWorld world;
+    world.temp.WriteFile("floppies/disk001/FILLER", std::string(kEmptyFloppy - 200 * 512, 'f'));
+    platform::LinuxDos dos(world.Config());
+    platform::Handle one = platform::kNoHandle;
+    ASSERT_EQ(dos.Create("A:\\ONE", one), 0);
+    std::string bytes(40000, 'o');
+    std::uint16_t done = 0;
+    ASSERT_EQ(dos.Write(one, bytes.data(), 10000, done), 0);
+    ASSERT_EQ(done, 10000);
+    if (byHand) {
+      world.temp.WriteFile("floppies/disk001/OTHER", std::string(60000, 'x'));
+      dos.PushWrites();
+    } else {
+      EXPECT_EQ(WriteAt(dos, "A:\\OTHER", true, 0, 60000).done, 60000);
+    }
+    // 200 clusters less ONE's 20 and OTHER's 118 leave 62: ONE ends at 82 clusters.
+    ASSERT_EQ(dos.Write(one, bytes.data(), 40000, done), 0);
+    EXPECT_EQ(done, 82 * 512 - 10000);
+    dos.Close(one);
+  }
+}
+
 TEST(DosFloppyCapacity, TheRootFolderHas224Places) {
   dos_test::DosWorld world;
   for (int i = 0; i < 223; ++i) world.temp.WriteFile("floppies/disk001/F" + std::to_string(i), "");
