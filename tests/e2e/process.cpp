@@ -128,15 +128,21 @@ std::vector<std::string> ProgramRun::Screens() const {
 }
 
 bool ProgramRun::WaitForScreen(const std::string& text, Milliseconds timeout) {
-  bool found = false;
+  return WaitForAnyScreen({text}, timeout) == 0;
+}
+
+int ProgramRun::WaitForAnyScreen(const std::vector<std::string>& texts, Milliseconds timeout) {
+  int found = -1;
   PollUntil(
       [&] {
         auto screens = Screens();
         for (std::size_t i = screensSeen_; i < screens.size(); ++i) {
-          if (Holds(screens[i], text)) {
-            screensSeen_ = i + 1;
-            found = true;
-            return true;
+          for (std::size_t t = 0; t < texts.size(); ++t) {
+            if (Holds(screens[i], texts[t])) {
+              screensSeen_ = i + 1;
+              found = static_cast<int>(t);
+              return true;
+            }
           }
         }
         int status = 0;

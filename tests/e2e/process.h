@@ -36,6 +36,8 @@ class ProgramRun {
   // Waits for a screen, shown at a key wait after the last one found, that holds `text`; false
   // when the program ended or the time ran out first.
   bool WaitForScreen(const std::string& text, Milliseconds timeout = kPatience);
+  // The same for the first of several texts: its index, or -1.
+  int WaitForAnyScreen(const std::vector<std::string>& texts, Milliseconds timeout = kPatience);
   // The last screen in the trace ("" before the first key wait).
   std::string LastScreen() const;
   // Waits for the end: exit code, 128 + signal, or -1 when it had to be killed.
