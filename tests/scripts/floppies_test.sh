@@ -23,7 +23,8 @@ cp -r "$box" "$work/before"
 "$root/scripts/floppies" to-images "$box" >/dev/null
 [[ -f "$box/disk001.img" && -f "$box/disk002.img" && ! -e "$box/disk001" ]] || fail "not a box of images: $(ls "$box")"
 for image in "$box"/disk00[12].img; do "$fsck" -n "$image" >/dev/null || fail "$image is not clean"; done
-"$root/scripts/floppies" list "$box/disk001.img" | grep -q "BIG      000   1000000" || fail "list does not show BIG.000"
+listing=$("$root/scripts/floppies" list "$box/disk001.img")  # whole, so grep -q cannot cut the pipe short
+grep -q "BIG      000   1000000" <<<"$listing" || fail "list does not show BIG.000"
 
 "$root/scripts/floppies" to-folders "$box" >/dev/null
 diff -r "$work/before" "$box" || fail "the box made back into folders differs"

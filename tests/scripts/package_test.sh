@@ -18,7 +18,10 @@ for file in usr/bin/tronsek usr/lib/tronsek/install.exe usr/lib/tronsek/libtrons
             usr/share/doc/tronsek/README.md usr/share/doc/tronsek/docs/linux.md; do
   [[ -f "$work/unpacked/$file" ]] || fail "the package lacks $file"
 done
-dpkg-deb -f "$deb" Package Version Depends | grep -q "^Package: tronsek" || fail "no package name"
+# Each producer's output is taken whole before it is searched: with pipefail, `grep -q` leaving early
+# would fail the pipeline whenever the producer was still writing.
+fields=$(dpkg-deb -f "$deb" Package Version Depends)
+grep -q "^Package: tronsek" <<<"$fields" || fail "no package name"
 
 # A file of two floppies, cut from its own folder, which holds no install.exe.
 mkdir -p "$work/data" && head -c 2000000 /dev/urandom >"$work/data/big.bin"
@@ -50,6 +53,7 @@ grep -q "Essai" "$work/join-img.out" || { cat "$work/join-img.out"; fail "the in
 for page in tronsek.1 install.exe.1; do
   out=$(man --warnings -l "$work/unpacked/usr/share/man/man1/$page" 2>&1 >/dev/null) || fail "man -l $page failed"
   [[ -z "$out" ]] || fail "man -l $page warns: $out"
-  man -l "$work/unpacked/usr/share/man/man1/$page" 2>/dev/null | grep -q "EXIT STATUS" || fail "$page has no exit codes"
+  text=$(man -l "$work/unpacked/usr/share/man/man1/$page" 2>/dev/null)
+  grep -q "EXIT STATUS" <<<"$text" || fail "$page has no exit codes"
 done
 echo "the package installs, its splitter finds its installer, the manuals render"
