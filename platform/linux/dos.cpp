@@ -265,7 +265,9 @@ struct Dos::Impl {
     for (std::size_t i = 0; i < path.names.size(); ++i) {
       bool last = i + 1 == path.names.size();
       std::optional<std::string> hit;
-      if (r.found) hit = LookUpName(folder, path.names[i], &aliases);
+      // A folder that cannot be read hides what it holds: its failure is the path's, never a
+      // missing name (a file created then could double one it did not see).
+      if (r.found) hit = LookUpName(folder, path.names[i], &aliases, r.error == 0 ? &r.error : nullptr);
       if (!hit) {
         if (!last && r.error == 0) r.error = kPathNotFound;
         r.found = false;
@@ -799,8 +801,10 @@ std::uint8_t Dos::ShortName(std::string_view path, ShortString& name) {
   Resolved r = impl_->Resolve(path);
   if (r.error != 0) return r.error;
   if (r.names.empty() || !r.found) return r.names.empty() ? kAccessDenied : kFileNotFound;
-  name.Append(std::string_view(DosNameOf(ParentOf(r.hostPath), r.names.back(), &impl_->aliases)));
-  return 0;
+  std::uint8_t unreadable = 0;
+  const std::string alias = DosNameOf(ParentOf(r.hostPath), r.names.back(), &impl_->aliases, &unreadable);
+  if (unreadable == 0) name.Append(std::string_view(alias));
+  return unreadable;
 }
 
 std::string LinuxDos::HostPath(std::string_view dosPath) const {

@@ -3,8 +3,10 @@
 #include <dirent.h>
 
 #include <array>
+#include <cerrno>
 #include <vector>
 
+#include "platform/linux/dos_errors.h"
 #include "platform/linux/utf8.h"
 #include "platform/linux/host_file.h"
 #include "platform/linux/short_names.h"
@@ -17,11 +19,16 @@ std::string_view WithoutTrailingDots(std::string_view name) {
   return end == std::string_view::npos ? name : name.substr(0, end + 1);
 }
 
-// The entries of a host folder, "." and ".." left out; empty when it cannot be read.
-std::vector<std::string> EntriesOf(const std::string& folder) {
+// The entries of a host folder, "." and ".." left out. A folder that is not there holds nothing;
+// one that cannot be read (no handle left, no right to list it) sets `error` when given, as
+// nothing may then be taken for missing.
+std::vector<std::string> EntriesOf(const std::string& folder, std::uint8_t* error) {
   std::vector<std::string> names;
   DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return names;
+  if (dir == nullptr) {
+    if (error != nullptr && errno != ENOENT && errno != ENOTDIR) *error = DosErrorFromErrno(errno, Medium::kRead);
+    return names;
+  }
   while (const dirent* entry = ::readdir(dir)) {
     std::string_view hostName(entry->d_name);
     if (hostName != "." && hostName != "..") names.emplace_back(hostName);
@@ -43,10 +50,11 @@ std::vector<std::string> AliasesOf(const std::string& folder, const std::vector<
   return names;
 }
 
-std::optional<std::string> FindInFolder(const std::string& folder, std::string_view name, AliasMemory* memory) {
+std::optional<std::string> FindInFolder(const std::string& folder, std::string_view name, AliasMemory* memory,
+                                        std::uint8_t* error) {
   std::string exact = cp437::ToUtf8(name);
   if (host::Exists(host::Join(folder, exact))) return exact;
-  std::vector<std::string> entries = EntriesOf(folder);
+  std::vector<std::string> entries = EntriesOf(folder, error);
   const std::string* best = nullptr;
   std::string converted;
   for (const std::string& hostName : entries) {
@@ -75,16 +83,19 @@ bool SameName(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::optional<std::string> LookUpName(const std::string& folder, std::string_view name, AliasMemory* memory) {
-  if (auto found = FindInFolder(folder, name, memory)) return found;
+std::optional<std::string> LookUpName(const std::string& folder, std::string_view name, AliasMemory* memory,
+                                      std::uint8_t* error) {
+  std::uint8_t unreadable = 0;
+  std::optional<std::string> found = FindInFolder(folder, name, memory, &unreadable);
   std::string_view trimmed = WithoutTrailingDots(name);
-  if (trimmed.size() != name.size()) return FindInFolder(folder, trimmed, memory);
-  return std::nullopt;
+  if (!found && trimmed.size() != name.size()) found = FindInFolder(folder, trimmed, memory, &unreadable);
+  if (!found && unreadable != 0 && error != nullptr) *error = unreadable;
+  return found;
 }
 
-std::string DosNameOf(const std::string& folder, const std::string& hostName, AliasMemory* memory) {
+std::string DosNameOf(const std::string& folder, const std::string& hostName, AliasMemory* memory, std::uint8_t* error) {
   if (IsShortName(hostName)) return hostName;
-  std::vector<std::string> entries = EntriesOf(folder);
+  std::vector<std::string> entries = EntriesOf(folder, error);
   std::size_t index = 0;
   while (index < entries.size() && entries[index] != hostName) ++index;
   if (index == entries.size()) return hostName;  // gone meanwhile: there is nothing to number

@@ -26,12 +26,17 @@ bool SameName(std::string_view a, std::string_view b);
 // Host entries that are not valid UTF-8 or have no cp437 form are matched by their alias alone.
 // Last, a name that is the 8.3 alias of a long entry (short_names.h) finds that entry:
 // MYBACK~1.GZ opens my_backup_archive.tar.gz. With `memory`, an alias once seen keeps naming
-// the same entry (see AliasMemory).
-std::optional<std::string> LookUpName(const std::string& folder, std::string_view name, AliasMemory* memory = nullptr);
+// the same entry (see AliasMemory). A folder that cannot be read finds nothing, and `error`, when
+// given, receives the DOS error for that failure (too many open files, access denied): it is
+// left as it was when the name is simply not there.
+std::optional<std::string> LookUpName(const std::string& folder, std::string_view name, AliasMemory* memory = nullptr,
+                                      std::uint8_t* error = nullptr);
 
 // The name the programs see for the entry `hostName` (UTF-8) of the host folder: the name itself
-// when it is a short one, otherwise its alias among the folder's entries (cp437).
-std::string DosNameOf(const std::string& folder, const std::string& hostName, AliasMemory* memory = nullptr);
+// when it is a short one, otherwise its alias among the folder's entries (cp437). When the folder
+// cannot be read, `error` (when given) receives the DOS error, as for LookUpName.
+std::string DosNameOf(const std::string& folder, const std::string& hostName, AliasMemory* memory = nullptr,
+                      std::uint8_t* error = nullptr);
 
 // The name a new entry gets: the spelling it was given, without trailing dots, in UTF-8.
 std::string NewHostName(std::string_view name);

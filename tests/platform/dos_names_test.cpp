@@ -1,7 +1,13 @@
 // Names matched as on FAT: case-insensitively, in cp437, against UTF-8 host folders.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <vector>
 
 #include "dos_fixture.h"
 #include "platform/linux/name_lookup.h"
@@ -143,6 +149,55 @@ TEST(DosNames, AnAliasKeepsItsFileForTheRunWhateverIsAddedToTheFolder) {
 
   platform::LinuxDos nextRun(world.Config());
   EXPECT_EQ(ReadAll(nextRun, "MYBACK~1.GZ"), "other");
+}
+
+// Out of file handles, a folder cannot be listed: a name spelled in another case than the host's
+// is then neither found nor missing. Each service reports too many open files (4), and nothing
+// is made beside an entry it could not see.
+TEST(DosNames, AFolderThatCannotBeListedIsAFailureNotAMissingName) {
+  dos_test::DosWorld world;
+  world.temp.WriteFile("c/work/archive.zip", "archive");
+  world.temp.WriteFile("c/work/old.txt", "old");
+  world.temp.WriteFile("c/work/my_backup_archive.tar.gz", "backup");
+  std::filesystem::create_directories(world.Host("c/work/Jeux"));
+  platform::LinuxDos dos(world.Config());
+  ShortString name;
+  struct Case {
+    const char* what;
+    std::function<std::uint8_t()> call;
+  };
+  const Case cases[] = {
+      {"delete", [&] { return dos.Delete("ARCHIVE.ZIP"); }},
+      {"rename onto it", [&] { return dos.Rename("old.txt", "ARCHIVE.ZIP"); }},
+      {"make the folder", [&] { return dos.MakeDirectory("JEUX"); }},
+      {"enter the folder", [&] { return dos.ChangeDirectory("JEUX"); }},
+      {"a path through it", [&] { return dos.Delete("JEUX\\NONE.TXT"); }},
+      {"short name", [&] { return dos.ShortName("my_backup_archive.tar.gz", name); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // No handle left: the limit brought down to the lowest free one.
+    const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(lowestFree, 0);
+    ::close(lowestFree);
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    rlimit none = limit;
+    none.rlim_cur = static_cast<rlim_t>(lowestFree);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+    const std::uint8_t result = c.call();
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+    EXPECT_EQ(result, 4);
+  }
+  EXPECT_TRUE(name.empty());
+  std::vector<std::string> entries;
+  for (const auto& entry : std::filesystem::directory_iterator(world.Host("c/work"))) entries.push_back(entry.path().filename());
+  std::sort(entries.begin(), entries.end());
+  EXPECT_EQ(entries, (std::vector<std::string>{"Jeux", "archive.zip", "my_backup_archive.tar.gz", "old.txt"}));
+  // With handles again, the same names are found.
+  EXPECT_EQ(dos.ChangeDirectory("JEUX"), 0);
+  EXPECT_EQ(dos.ShortName("..\\my_backup_archive.tar.gz", name), 0);
+  EXPECT_EQ(harness::Str(name), "MYBACK~1.GZ");
 }
 
 }  // namespace
