@@ -3,6 +3,7 @@
 #include "common/transfer/copy_with_progress.h"
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "common/console/console.h"
 #include "common/files/files.h"
@@ -29,6 +30,7 @@ void KeepPromptsOnScreen(console::Console& con) {
 struct CopyStop {
   files::Files& files;
   const CopyVariant& variant;
+  files::File& source;
 };
 
 // Escape at a retry ends with the screen cleared, the partial copy left; O at the quit prompt
@@ -44,6 +46,13 @@ void Stopped(void* context, const Stop& stop) {
     c.files.Close(stop.target);
     c.files.Erase(stop.target);
     con.WriteLineColored("supprimé"_k, 0x0A);
+  }
+  // The banner's clean-up may delete either file (the slice the splitter copies, the
+  // installer's copy of itself), and DOS must not delete a file that is still open. The run
+  // ends here: a close that fails changes nothing, so it is not checked.
+  for (files::File* file : {&c.source, &stop.target}) {
+    if (file->isOpen()) c.files.pc().dos().Close(file->handle);
+    file->handle = platform::kNoHandle;
   }
   c.variant.exitBanner(c.variant.context, stop.reason == StopReason::kRetryRefused);
 }
@@ -77,7 +86,7 @@ void CopyWithProgress(files::Files& files, const CopyVariant& variant, const Sho
   ProgressLine line;
   line.Begin(con, "estimation"_k, true);
 
-  CopyStop stop{files, variant};
+  CopyStop stop{files, variant, from};
   Policy policy;
   policy.prompts = variant.prompts;
   policy.quitKeys = variant.quitKeys;

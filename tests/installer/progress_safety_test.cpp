@@ -81,13 +81,19 @@ TEST_F(ProgressSafety, TheDataReachTheDiskBeforeTheRecordThatNamesThem) {
 }
 
 // The copy of the installer fills the disk and the user gives up at the retry prompt: no
-// install.exe cut short is left to be started. A later stop replaces one that is not the running
-// installer's own file.
+// install.exe cut short is left to be started, and the copy is closed before it is deleted (DOS
+// must not delete an open file). A later stop replaces one that is not the running installer's
+// own file.
 TEST_F(ProgressSafety, TheInstallersCopyIsNeverLeftCutShort) {
   MakeSet({10000, 20000});
-  auto full = [](DosOp op, const std::string& path) {
+  bool open = false, deletedOpen = false;
+  auto full = [&](DosOp op, const std::string& path) {
     platform::FaultResult f;
-    if (op == DosOp::kWrite && path.ends_with("install.$$$")) f.error = 39;
+    if (!path.ends_with("install.$$$")) return f;
+    if (op == DosOp::kWrite) f.error = 39;
+    if (op == DosOp::kCreate || op == DosOp::kOpen) open = true;
+    if (op == DosOp::kClose) open = false;
+    if (op == DosOp::kDelete) deletedOpen = deletedOpen || open;
     return f;
   };
   Outcome run = RunInstaller(Options(kToDest + kEscape + "O" + kQuiet + kEscape), 1, full);
@@ -96,6 +102,7 @@ TEST_F(ProgressSafety, TheInstallersCopyIsNeverLeftCutShort) {
   EXPECT_TRUE(DestHas("crash.crh"));
   EXPECT_FALSE(DestHas("install.exe"));
   EXPECT_FALSE(DestHas("install.$$$"));
+  EXPECT_FALSE(deletedOpen) << "the copy was deleted while it was open";
 
   std::filesystem::remove_all(Dest());
   drives.WriteFile("c/DEST/install.exe", installerFile.substr(0, 5));

@@ -515,6 +515,56 @@ TEST_F(SplitterTest, EscapeAtAFloppyRetryEndsWithTheBanner) {
   EXPECT_EQ(fs::file_size(slice), 65535u);  // the partial copy stays
 }
 
+// A stopped copy lets go of its files before the clean-up deletes what the run put beside the
+// file to cut: DOS must not delete a file that is still open. Seen in the order of the DOS calls
+// on the file deleted: closed after it was last opened.
+TEST_F(SplitterTest, AStoppedCopyClosesWhatTheCleanUpDeletes) {
+  struct Case {
+    const char* what;
+    std::string failingWrite;  // on the floppy; empty: O at the quit prompt of the slice's copy
+    std::string deleted;       // beside the file to cut
+  };
+  const Case cases[] = {
+      {"Escape at a retry of the slice", Floppy(1) + "/ARCHIVE.000", drives.driveC + "/data/ARCHIVE.000"},
+      {"Escape at a retry of the script", Floppy(1) + "/install.tdx", drives.driveC + "/data/install.tdx"},
+      {"O at the quit prompt", "", drives.driveC + "/data/ARCHIVE.000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(drives.floppies);
+    drives.WriteFile("c/data/ARCHIVE.ZIP", Pattern(3000000));
+    const std::string slice = Floppy(1) + "/ARCHIVE.000";
+    bool sliceStarted = false;
+    auto options = Options(Answers({"Jeu\r", " ", " ", std::string(1, kEscape)}));
+    if (c.failingWrite.empty()) {
+      options = Options("");
+      options.frontend = std::make_unique<testkeys::InterruptingFrontend>(Answers({"Jeu\r", " ", " ", "o"}),
+                                                                          [&] { return sliceStarted; }, 'x');
+    }
+    bool open = false, deleted = false, deletedOpen = false;
+    auto result = Run("C:\\DATA\\ARCHIVE.ZIP", std::move(options), [&](platform::Machine& pc) {
+      platform::HostDos(pc).faultHook = [&](DosOp op, const std::string& host) {
+        if (op == DosOp::kWrite && host == slice) sliceStarted = true;
+        if (host == c.deleted) {
+          if (op == DosOp::kOpen || op == DosOp::kCreate) open = true;
+          if (op == DosOp::kClose) open = false;
+          if (op == DosOp::kDelete) {
+            deleted = true;
+            deletedOpen = deletedOpen || open;
+          }
+        }
+        if (op == DosOp::kWrite && host == c.failingWrite) return FaultResult{160, {}};
+        return FaultResult{};
+      };
+    });
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(result.Shows("Tronsek v0.5.1")) << result.Text();
+    EXPECT_TRUE(deleted);
+    EXPECT_FALSE(deletedOpen) << "deleted while the copy held it open";
+    EXPECT_EQ(FilesIn(drives.driveC + "/data"), std::vector<std::string>{"ARCHIVE.ZIP"});
+  }
+}
+
 TEST_F(SplitterTest, AKeyDuringACopyOpensTheQuitPrompt) {
   drives.WriteFile("c/data/ARCHIVE.ZIP", Pattern(3000000));
   std::string slice = Floppy(1) + "/ARCHIVE.000";
