@@ -72,11 +72,19 @@ void Installer::TryResume() {
   files.OpenExisting(targetFile, 2, name, ShortString());
   // A record whose offset lies outside the whole file cannot describe a part of it; it is
   // treated like a file of another length, so no later sum of sizes can overflow.
-  if (files.FileSize(targetFile) != resume.record.targetOffset || resume.record.targetOffset < 0 ||
-      resume.record.targetOffset > script.fileSize) {
+  const std::int32_t size = files.FileSize(targetFile);
+  const std::int32_t point = resume.record.targetOffset;
+  if ((size != point && size != script.fileSize) || point < 0 || point > script.fileSize) {
     console.WriteLineColored("Taille incorrecte"_k, 0x0C);
     resume.active = false;
     return;
+  }
+  // The whole file is there already: the run that completed it stopped, or was killed, before
+  // its check was done. Nothing is appended; the join only reaches the end of the last slice, so
+  // that the last floppy's sums check the file before the record goes.
+  if (size == script.fileSize) {
+    resume.record.targetOffset = size;
+    resume.record.diskIndex = static_cast<std::uint16_t>(script.diskCount - 1);
   }
   files.Seek(targetFile, resume.record.targetOffset);
   join.diskIndex = resume.record.diskIndex;

@@ -93,6 +93,11 @@ void Installer::OpenSlice() {
   join.sliceSize = files.FileSize(sliceFile);
   join.sliceOffset = 0;
   if (resume.active) {
+    // Nothing left to append (the file was whole when the run began): the slice stands at its end.
+    if (join.remainingBytes == 0) {
+      resume.record.sliceOpen = 1;
+      resume.record.sliceOffset = join.sliceSize;
+    }
     if (resume.record.sliceOpen != 0) {
       // Beyond the slice in the drive the record cannot be matched with this floppy; the
       // partial file and the record stay as they are for another attempt.

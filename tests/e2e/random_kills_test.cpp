@@ -292,13 +292,15 @@ TEST_F(RandomlyKilledInstaller, TheNextRunRebuildsTheFileAndNeverDeletesAWholeOn
     }
     SCOPED_TRACE(leftBehind);
     const bool wholeBefore = ReadHostFile(target) == source;
+    const bool recordBefore = fs::exists(dest + "/crash.crh");
     bool succeeded = false;
     if (Finish(succeeded) != 0) return;
-    EXPECT_TRUE(succeeded || wholeBefore) << "the installation ended without its success screen";
+    // Only a whole file without a record (killed on the success screen, or after it) is kept
+    // at the question about a file of the same size; a record beside a whole file (killed while
+    // it was being checked) sends the run to the check and the success screen.
+    EXPECT_TRUE(succeeded || (wholeBefore && !recordBefore)) << "the installation ended without its success screen";
     EXPECT_TRUE(ReadHostFile(target) == source) << (wholeBefore ? "a whole file was lost" : "the rebuilt file differs");
-    // Killed while the whole file was being checked, the record of the stop is still there; the
-    // next run refuses it and keeps the file. Otherwise the run that completed it took it away.
-    EXPECT_TRUE(wholeBefore || !fs::exists(dest + "/crash.crh")) << "a record stayed beside the finished file";
+    EXPECT_FALSE(fs::exists(dest + "/crash.crh")) << "a record stayed beside the finished file";
     if (HasFailure()) return;
   }
   EXPECT_TRUE(ReadHostFile(sandbox.data + "/big.bin") == source);

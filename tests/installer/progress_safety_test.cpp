@@ -31,18 +31,42 @@ TEST_F(ProgressSafety, TheRecordIsGoneBeforeTheSuccessScreenWaits) {
   EXPECT_EQ(DestFile("ARCHIVE.ZIP"), data);
 }
 
-// A record that no longer matches a file of the full size: the file may be complete, so it is not
-// deleted; the question about an existing file of the same size decides, and a key keeps it.
+// A file of the full size beside a record: it may be complete, so it is never deleted. A record
+// that names an earlier point in it (the run that made it whole was stopped before the record
+// went) goes on at the end of the last floppy: nothing is joined again, the run ends and takes
+// the record away. One that cannot describe the file leaves the question about an existing file
+// of the same size, and a key keeps it.
 TEST_F(ProgressSafety, AFullSizeFileIsNeverDeletedForAStaleRecord) {
-  MakeSet({10000, 20000});
-  StopWithRecord();
-  drives.WriteFile("c/DEST/ARCHIVE.ZIP", data);
-  Outcome run = RunInstaller(Options("\r", Dest()), 1);
-  EXPECT_EQ(run.result.exitCode, 0);
-  EXPECT_TRUE(run.TracedShows("Tente de continuer l'installation stoppée : Taille incorrecte"));
-  EXPECT_TRUE(run.TracedShows("Sa taille est identique à celle du fichier devant être installé."));
-  EXPECT_FALSE(run.TracedShows("Efface le fichier installé partiellement"));
-  EXPECT_EQ(DestFile("ARCHIVE.ZIP"), data);
+  struct Case {
+    const char* what;
+    std::int32_t recordedLength;  // -1: as the stop wrote it
+    std::string keys;
+    bool finished;
+  };
+  const Case cases[] = {
+      {"an earlier point", -1, kSecondFloppy + kQuiet + " ", true},
+      {"a point past the file", 30001, "\r", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(Dest());
+    MakeSet({10000, 20000});
+    StopWithRecord();
+    if (c.recordedLength >= 0) {
+      installer::InstallBackup record = Record();
+      record.targetOffset = c.recordedLength;
+      drives.WriteFile("c/DEST/crash.crh", Bytes(record.Serialize()));
+    }
+    drives.WriteFile("c/DEST/ARCHIVE.ZIP", data);
+    Outcome run = RunInstaller(Options(c.keys, Dest()), 1);
+    EXPECT_EQ(run.result.exitCode, 0);
+    EXPECT_FALSE(run.TracedShows("Efface le fichier installé partiellement"));
+    EXPECT_EQ(DestFile("ARCHIVE.ZIP"), data);
+    EXPECT_EQ(run.TracedShows("Tente de continuer l'installation stoppée : Taille incorrecte"), !c.finished);
+    EXPECT_EQ(run.TracedShows("Sa taille est identique à celle du fichier devant être installé."), !c.finished);
+    EXPECT_EQ(run.TracedShows("Installation réussie"), c.finished);
+    EXPECT_EQ(DestHas("crash.crh"), !c.finished);
+  }
 }
 
 // A record must never name bytes that are not on the disk yet: the destination file is committed

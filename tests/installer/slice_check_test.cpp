@@ -121,6 +121,41 @@ TEST_F(SliceCheckTest, EscapeAtADamagedFloppyStopsThereAndALaterRunGoesOnFromIt)
   EXPECT_NE(resume.result.rows[kVerdictRow].find(kChecked), std::string::npos);
 }
 
+// A resumed run killed while it checked the whole file leaves the file, its record and the
+// installer in the destination. Started there again, it goes on at the end of the last floppy:
+// the file is checked (a damaged part read again from its floppy) before the record goes.
+TEST_F(SliceCheckTest, AWholeFileLeftWithItsRecordIsCheckedBeforeTheRecordGoes) {
+  struct Case {
+    const char* what;
+    std::size_t flipped;  // byte changed in the file left behind; npos: none
+    std::string keys;     // started with floppy 3 in the drive
+  };
+  const Case cases[] = {
+      {"undamaged", std::string::npos, kSuccessKey},
+      {"damaged in floppy 1's part", 5000, std::string() + kF11 + kF11 + " " + kQuiet + kSuccessKey},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(Dest());
+    std::filesystem::remove_all(drives.floppies);
+    MakeSet(sizes);
+    WriteSums(SumsOf(data, sizes));
+    ASSERT_EQ(RunInstaller(Options(kToDest + kEscape + "O"), 1).result.exitCode, 0);
+    ASSERT_TRUE(DestHas("crash.crh"));
+    std::string left = data;
+    if (c.flipped != std::string::npos) left[c.flipped] ^= 0x20;
+    drives.WriteFile("c/DEST/ARCHIVE.ZIP", left);
+
+    Outcome run = RunInstaller(Options(c.keys, Dest()), 3);
+    ASSERT_EQ(run.result.exitCode, 0) << run.result.Text();
+    EXPECT_FALSE(Shows(run, "Taille incorrecte"));
+    EXPECT_EQ(run.TracedShows("La disquette n°1 est endommagée."), c.flipped != std::string::npos);
+    EXPECT_NE(run.result.rows[kVerdictRow].find(kChecked), std::string::npos) << run.result.rows[kVerdictRow];
+    EXPECT_TRUE(DestFile("ARCHIVE.ZIP") == data);
+    EXPECT_FALSE(DestHas("crash.crh"));
+  }
+}
+
 TEST_F(SliceCheckTest, ASecondSetResumedOverAFirstSetsStoppedInstallationIsNeverASuccess) {
   // The first set stops at the prompt for its floppy 2, its record waiting in the destination.
   MakeSet(sizes);
