@@ -128,7 +128,9 @@ void Installer::AskForFloppyHolding(std::int32_t number, const ShortString& file
   do {
     if (console::UpperKey(console.ReadKey()) == console::key::kEscape) {
       if (check.rereading) StopAtDamagedFloppy();
-      if (join.diskIndex == 0) {
+      // Nothing joined: on the first floppy, or in a run that found the file whole, which stays
+      // with its record as it was (giving up would delete a file that may be complete).
+      if (join.diskIndex == 0 || (resume.active && join.remainingBytes == 0)) {
         console.ClearScreen();
       } else {
         OfferResumeLater(StopAt{});

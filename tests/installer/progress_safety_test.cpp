@@ -34,18 +34,20 @@ TEST_F(ProgressSafety, TheRecordIsGoneBeforeTheSuccessScreenWaits) {
 // A file of the full size beside a record: it may be complete, so it is never deleted. A record
 // that names an earlier point in it (the run that made it whole was stopped before the record
 // went) goes on at the end of the last floppy: nothing is joined again, the run ends and takes
-// the record away. One that cannot describe the file leaves the question about an existing file
-// of the same size, and a key keeps it.
+// the record away; Escape at that floppy's prompt leaves both as they were. A record that cannot
+// describe the file leaves the question about an existing file of the same size, and a key
+// keeps it.
 TEST_F(ProgressSafety, AFullSizeFileIsNeverDeletedForAStaleRecord) {
   struct Case {
     const char* what;
     std::int32_t recordedLength;  // -1: as the stop wrote it
     std::string keys;
-    bool finished;
+    bool refused, finished;
   };
   const Case cases[] = {
-      {"an earlier point", -1, kSecondFloppy + kQuiet + " ", true},
-      {"a point past the file", 30001, "\r", false},
+      {"an earlier point", -1, kSecondFloppy + kQuiet + " ", false, true},
+      {"an earlier point, Escape at the last floppy", -1, std::string(1, kEscape) + "N", false, false},
+      {"a point past the file", 30001, "\r", true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -62,8 +64,8 @@ TEST_F(ProgressSafety, AFullSizeFileIsNeverDeletedForAStaleRecord) {
     EXPECT_EQ(run.result.exitCode, 0);
     EXPECT_FALSE(run.TracedShows("Efface le fichier installé partiellement"));
     EXPECT_EQ(DestFile("ARCHIVE.ZIP"), data);
-    EXPECT_EQ(run.TracedShows("Tente de continuer l'installation stoppée : Taille incorrecte"), !c.finished);
-    EXPECT_EQ(run.TracedShows("Sa taille est identique à celle du fichier devant être installé."), !c.finished);
+    EXPECT_EQ(run.TracedShows("Tente de continuer l'installation stoppée : Taille incorrecte"), c.refused);
+    EXPECT_EQ(run.TracedShows("Sa taille est identique à celle du fichier devant être installé."), c.refused);
     EXPECT_EQ(run.TracedShows("Installation réussie"), c.finished);
     EXPECT_EQ(DestHas("crash.crh"), !c.finished);
   }
