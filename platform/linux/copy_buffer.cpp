@@ -1,23 +1,14 @@
-// The copy buffer on Linux is ordinary memory of the machine: its handle holds the address.
+// The copy buffer on Linux is the machine's copy ring (copy_ring.h); its handle holds the ring's
+// address. Reads and writes through it are in dos.cpp, with the files they carry bytes for.
 #include "platform/crc32c.h"
-#include "platform/dos.h"
+#include "platform/linux/copy_ring.h"
 #include "platform/machine.h"
 
 namespace platform {
 
-std::uint8_t Dos::Read(Handle handle, const CopyBuffer& buffer, std::uint16_t count, std::uint16_t& done) {
-  if (count > buffer.size_) count = buffer.size_;
-  return Read(handle, reinterpret_cast<void*>(buffer.where_), count, done);
-}
-
-std::uint8_t Dos::Write(Handle handle, const CopyBuffer& buffer, std::uint16_t count, std::uint16_t& done) {
-  if (count > buffer.size_) count = buffer.size_;
-  return Write(handle, reinterpret_cast<const void*>(buffer.where_), count, done);
-}
-
 std::uint32_t Machine::CopyBufferCrc32c(std::uint32_t crc, const CopyBuffer& buffer, std::uint16_t count) const {
   if (count > buffer.size_) count = buffer.size_;
-  return Crc32c(crc, reinterpret_cast<const void*>(buffer.where_), count);
+  return Crc32c(crc, reinterpret_cast<const host::CopyRing*>(buffer.where_)->block(), count);
 }
 
 }  // namespace platform

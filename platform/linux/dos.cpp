@@ -24,6 +24,7 @@
 #include "platform/linux/name_lookup.h"
 #include "platform/linux/short_names.h"
 #include "platform/linux/write_gathering.h"
+#include "platform/linux/copy_ring.h"
 
 namespace platform {
 namespace {
@@ -302,12 +303,46 @@ struct Dos::Impl {
       file.device = st.st_dev;
       file.inode = st.st_ino;
     }
+    if (!file.removable && file.access != kReadOnly) file.gathered.ReserveAhead();
     std::size_t place = 0;
     while (place < files.size() && files[place].fd >= 0) ++place;
     if (place == files.size()) files.emplace_back();
     files[place] = std::move(file);
     return static_cast<Handle>(kFirstHandle + place);
   }
+
+  // The file whose carried bytes lie in the copy ring: the next block read goes after them.
+  Handle ringTenant = kNoHandle;
+
+  // Where the next block read into the ring goes: after the carried bytes, which keep their
+  // place within a page when they move back to the ring's start; with none, at the same place
+  // within a page as the block's place in its file (plus a quarter page). A copy between two
+  // addresses at different offsets within a cache line runs far slower in the kernel.
+  std::uint8_t* PlaceBlock(host::CopyRing& ring, Handle source) {
+    OpenFile* tenant = Find(ringTenant);
+    std::uint8_t* at = nullptr;
+    if (tenant != nullptr && tenant->gathered.InPlace()) {
+      at = tenant->gathered.TailEnd();
+      if (!ring.Fits(at)) {
+        tenant->gathered.MoveTail(ring.AtPageOffset(ring.PageOffsetOf(tenant->gathered.TailStart())));
+        at = tenant->gathered.TailEnd();
+      }
+    } else {
+      const OpenFile* from = Find(source);
+      const off_t position = from != nullptr ? ::lseek(from->fd, 0, SEEK_CUR) : 0;
+      at = ring.AtPageOffset(static_cast<std::size_t>(std::max<off_t>(position, 0)) + host::CopyRing::kSkew);
+    }
+    ring.Place(at);
+    return at;
+  }
+
+  void SetAsideRing() {
+    if (OpenFile* tenant = Find(ringTenant)) tenant->gathered.SetAside();
+    ringTenant = kNoHandle;
+  }
+
+  // `ringBlock`: the bytes are the copy ring's block, where the file may leave its carried bytes.
+  std::uint8_t Write(Handle handle, const void* buffer, std::uint16_t count, std::uint16_t& done, std::uint8_t* ringBlock);
 
   OpenFile* Find(Handle handle) {
     auto place = static_cast<std::size_t>(handle - kFirstHandle);
@@ -460,6 +495,8 @@ void LinuxDos::PushWrites() {
   }
 }
 
+void LinuxDos::SetAsideCopyRing() { impl_->SetAsideRing(); }
+
 void LinuxDos::DrawBeforeBlocking(void (*draw)(void*), void* context) {
   impl_->draw = draw;
   impl_->drawContext = context;
@@ -608,6 +645,7 @@ std::uint8_t Dos::Close(Handle handle) {
   // written there, and its entry in the folder, are on it before the close returns. The
   // box's floppies are host folders that nobody takes out.
   int e = file->gathered.Flush(file->fd);
+  if (e == 0) file->gathered.GiveBackReserve(file->fd);
   if (e == 0 && file->removable && file->floppy == 0 && file->access != kReadOnly) {
     e = Sync(file->fd);
     int folder = ::open(ParentOf(file->hostPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -640,14 +678,28 @@ std::uint8_t Dos::Read(Handle handle, void* buffer, std::uint16_t count, std::ui
 }
 
 std::uint8_t Dos::Write(Handle handle, const void* buffer, std::uint16_t count, std::uint16_t& done) {
+  return impl_->Write(handle, buffer, count, done, nullptr);
+}
+
+std::uint8_t Dos::Read(Handle handle, const CopyBuffer& buffer, std::uint16_t count, std::uint16_t& done) {
+  auto& ring = *reinterpret_cast<host::CopyRing*>(buffer.where_);
+  return Read(handle, impl_->PlaceBlock(ring, handle), std::min(count, buffer.size_), done);
+}
+
+std::uint8_t Dos::Write(Handle handle, const CopyBuffer& buffer, std::uint16_t count, std::uint16_t& done) {
+  const auto& ring = *reinterpret_cast<const host::CopyRing*>(buffer.where_);
+  return impl_->Write(handle, ring.block(), std::min(count, buffer.size_), done, ring.block());
+}
+
+std::uint8_t Dos::Impl::Write(Handle handle, const void* buffer, std::uint16_t count, std::uint16_t& done, std::uint8_t* ringBlock) {
   done = 0;
-  if (ImageDrive* image = impl_->ImageFile(handle)) return image->Write(handle, buffer, count, done);
-  OpenFile* file = impl_->Find(handle);
+  if (ImageDrive* on = ImageFile(handle)) return on->Write(handle, buffer, count, done);
+  OpenFile* file = Find(handle);
   if (file == nullptr) return kInvalidHandle;
-  FaultResult f = impl_->Fault(DosOp::kWrite, file->hostPath);
+  FaultResult f = Fault(DosOp::kWrite, file->hostPath);
   if (f.error != 0 && !f.shortCount) return f.error;
   if (file->access == kReadOnly) return kAccessDenied;
-  if (impl_->Swapped(*file)) return kDriveNotReady;
+  if (Swapped(*file)) return kDriveNotReady;
   if (count == 0) {
     // Function 40h with CX=0 cuts the file at the current position.
     if (int e = file->gathered.Flush(file->fd); e != 0) return DosErrorFromErrno(e, Medium::kChange);
@@ -655,8 +707,17 @@ std::uint8_t Dos::Write(Handle handle, const void* buffer, std::uint16_t count, 
     if (position < 0 || ::ftruncate(file->fd, position) != 0) return DosErrorFromErrno(errno, Medium::kChange);
     return f.error;
   }
-  std::size_t limit = impl_->RoomFor(*file, f.shortCount ? std::min<std::size_t>(count, *f.shortCount) : count);
-  if (int e = file->gathered.Write(file->fd, buffer, limit); e != 0) return DosErrorFromErrno(e, Medium::kChange);
+  std::size_t limit = RoomFor(*file, f.shortCount ? std::min<std::size_t>(count, *f.shortCount) : count);
+  int e = 0;
+  if (ringBlock != nullptr) {
+    // Only one file keeps its carried bytes in the ring: the one before sets them aside.
+    if (ringTenant != handle) SetAsideRing();
+    ringTenant = handle;
+    e = file->gathered.WriteInPlace(file->fd, ringBlock, limit);
+  } else {
+    e = file->gathered.Write(file->fd, buffer, limit);
+  }
+  if (e != 0) return DosErrorFromErrno(e, Medium::kChange);
   done = static_cast<std::uint16_t>(limit);
   return f.error;
 }

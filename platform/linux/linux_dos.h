@@ -83,6 +83,9 @@ class LinuxDos final : public Dos {
   // it ends, as DOS closes a program's files with what was written.
   void PushWrites();
 
+  // The copy buffer is going: bytes carried in it are kept elsewhere until they are written.
+  void SetAsideCopyRing();
+
   FaultHook faultHook;  // tests only
 
   // `draw(context)` runs before every service that may wait for the host (a slow medium): the

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/linux/copy_ring.h"
 #include "platform/linux/frontend.h"
 #include "platform/linux/headless.h"
 #include "platform/linux/screen_text.h"
@@ -49,9 +50,10 @@ std::uint64_t Frontend::NowMicros() {
 
 struct Machine::Impl {
   MachineOptions options;
+  // The copy buffer handed out and not yet released, freed with the machine at the latest:
+  // after the file services, which may still write out bytes carried in it.
+  std::unique_ptr<host::CopyRing> copyBuffer;
   std::unique_ptr<LinuxDos> dos;
-  // The copy buffer handed out and not yet released, freed with the machine at the latest.
-  std::unique_ptr<std::uint8_t[]> copyBuffer;
   std::unique_ptr<Frontend> frontend;
   // The BIOS keyboard buffer: KeyAvailable leaves the key it saw here for ReadKey.
   Keystroke waiting{};
@@ -208,12 +210,15 @@ std::uint32_t Machine::FreeMemory() const { return impl_->options.freeMemory; }
 
 CopyBuffer Machine::AllocateCopyBuffer(std::uint16_t size) {
   if (size == 0 || impl_->copyBuffer) return {};
-  impl_->copyBuffer = std::make_unique<std::uint8_t[]>(size);
+  impl_->copyBuffer = std::make_unique<host::CopyRing>(size);
   return CopyBuffer(reinterpret_cast<std::uintptr_t>(impl_->copyBuffer.get()), size);
 }
 
 void Machine::ReleaseCopyBuffer(CopyBuffer& buffer) {
-  if (buffer.allocated() && buffer.where_ == reinterpret_cast<std::uintptr_t>(impl_->copyBuffer.get())) impl_->copyBuffer.reset();
+  if (buffer.allocated() && buffer.where_ == reinterpret_cast<std::uintptr_t>(impl_->copyBuffer.get())) {
+    impl_->dos->SetAsideCopyRing();
+    impl_->copyBuffer.reset();
+  }
   buffer = CopyBuffer();
 }
 

@@ -2,9 +2,12 @@
 // ones, the rest carried.
 #include "platform/linux/write_gathering.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -14,6 +17,10 @@ namespace {
 
 constexpr std::size_t kPage = 4096;
 constexpr std::size_t kTailPlacement = 1024;  // within a page; see the header
+// How far ahead of the pieces written the space is reserved: more gains nothing measurable,
+// and it is what a killed program can leave reserved past the file's end.
+constexpr off_t kReserve = 1 << 20;
+constexpr int kNothingDue = -1;  // not an errno
 
 // All of the vector, or the errno of the first failure (a write that moves nothing is a full
 // medium). `done` tells how far it got.
@@ -43,38 +50,96 @@ int WriteVector(int fd, iovec* parts, int count, std::size_t& done) {
 
 }  // namespace
 
-int GatheredWrites::Write(int fd, const void* bytes, std::size_t count) {
-  if (count == 0) return 0;
+std::uint8_t* GatheredWrites::Store() {
+  if (store_ == nullptr) store_ = new std::uint8_t[kPiece + kPage];
+  const auto address = reinterpret_cast<std::uintptr_t>(store_);
+  return store_ + (kPage + kTailPlacement - address % kPage) % kPage;
+}
+
+// Writes the carried bytes and the first `head` of `bytes` that complete the pieces due, once
+// the file's position is known. kNothingDue when no piece is complete yet (`head` is then 0).
+int GatheredWrites::WriteDue(int fd, const std::uint8_t* bytes, std::size_t count, std::size_t& head) {
+  head = 0;
   if (carried_ == 0) {
     tailAt_ = ::lseek(fd, 0, SEEK_CUR);
     if (tailAt_ < 0) return errno;
   }
-  if (store_ == nullptr) {
-    store_ = new std::uint8_t[kPiece + kPage];
-    const auto address = reinterpret_cast<std::uintptr_t>(store_);
-    tail_ = store_ + (kPage + kTailPlacement - address % kPage) % kPage;
-  }
-  const auto* in = static_cast<const std::uint8_t*>(bytes);
   const off_t end = tailAt_ + static_cast<off_t>(carried_ + count);
   const off_t boundary = end / static_cast<off_t>(kPiece) * static_cast<off_t>(kPiece);
-  if (boundary <= tailAt_) {
+  if (boundary <= tailAt_) return kNothingDue;
+  if (reserve_ && boundary > reservedTo_) {
+    // A refusal (no such call there, a full disk) only ends the reserving.
+    const off_t from = std::max(reservedTo_, tailAt_);
+    if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, from, boundary + kReserve - from) != 0) reserve_ = false;
+    reservedTo_ = boundary + kReserve;
+  }
+  const auto due = static_cast<std::size_t>(boundary - tailAt_);
+  head = due - carried_;
+  // One stretch when the new bytes follow the carried ones in memory.
+  const bool joined = carried_ > 0 && tail_ + carried_ == bytes;
+  iovec parts[2] = {{tail_, joined ? due : carried_}, {const_cast<std::uint8_t*>(bytes), head}};
+  const int first = carried_ > 0 ? 0 : 1, last = joined ? 1 : 2;
+  std::size_t done = 0;
+  if (int e = WriteVector(fd, parts + first, last - first, done); e != 0) {
+    // Back to where the carried bytes start: the retry writes the same piece again.
+    if (done > 0) ::lseek(fd, tailAt_, SEEK_SET);
+    head = 0;
+    return e;
+  }
+  tailAt_ = boundary;
+  return 0;
+}
+
+int GatheredWrites::Write(int fd, const void* bytes, std::size_t count) {
+  if (count == 0) return 0;
+  SetAside();
+  if (carried_ == 0) tail_ = Store();
+  const auto* in = static_cast<const std::uint8_t*>(bytes);
+  std::size_t head = 0;
+  if (int e = WriteDue(fd, in, count, head); e != 0) {
+    if (e != kNothingDue) return e;
     std::memcpy(tail_ + carried_, in, count);
     carried_ += count;
     return 0;
   }
-  const auto due = static_cast<std::size_t>(boundary - tailAt_);
-  const std::size_t head = due - carried_;  // of the new bytes, those that complete the pieces
-  iovec parts[2] = {{tail_, carried_}, {const_cast<std::uint8_t*>(in), head}};
-  std::size_t done = 0;
-  if (int e = WriteVector(fd, carried_ > 0 ? parts : parts + 1, carried_ > 0 ? 2 : 1, done); e != 0) {
-    // Back to where the carried bytes start: the retry writes the same piece again.
-    if (done > 0) ::lseek(fd, tailAt_, SEEK_SET);
-    return e;
-  }
-  tailAt_ = boundary;
   carried_ = count - head;
   std::memcpy(tail_, in + head, carried_);
   return 0;
+}
+
+int GatheredWrites::WriteInPlace(int fd, std::uint8_t* bytes, std::size_t count) {
+  if (count == 0) return 0;
+  std::size_t head = 0;
+  if (int e = WriteDue(fd, bytes, count, head); e != 0) {
+    if (e != kNothingDue) return e;
+    // Nothing due: the bytes join the carried ones, where they are when that is possible.
+    if (carried_ == 0) {
+      tail_ = bytes;
+      inPlace_ = true;
+    } else if (tail_ + carried_ != bytes) {
+      SetAside();
+      std::memcpy(tail_ + carried_, bytes, count);
+    }
+    carried_ += count;
+    return 0;
+  }
+  carried_ = count - head;
+  tail_ = bytes + head;
+  inPlace_ = true;
+  return 0;
+}
+
+void GatheredWrites::MoveTail(std::uint8_t* to) {
+  std::memmove(to, tail_, carried_);
+  tail_ = to;
+}
+
+void GatheredWrites::SetAside() {
+  if (!inPlace_) return;
+  inPlace_ = false;
+  std::uint8_t* to = Store();
+  std::memmove(to, tail_, carried_);
+  tail_ = to;
 }
 
 int GatheredWrites::Flush(int fd) {
@@ -87,6 +152,15 @@ int GatheredWrites::Flush(int fd) {
   }
   tailAt_ += static_cast<off_t>(carried_);
   carried_ = 0;
+  inPlace_ = false;
+  return 0;
+}
+
+int GatheredWrites::GiveBackReserve(int fd) {
+  if (reservedTo_ == 0) return 0;
+  reservedTo_ = 0;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || ::ftruncate(fd, st.st_size) != 0) return errno;
   return 0;
 }
 
@@ -94,6 +168,7 @@ void GatheredWrites::Release() {
   delete[] store_;
   store_ = tail_ = nullptr;
   carried_ = 0;
+  inPlace_ = false;
 }
 
 off_t GatheredWrites::Position(int fd) const {

@@ -7,6 +7,10 @@
 // A piece that fails is reported on the write that made it due: that write then counts as not
 // done (the carried bytes of earlier writes stay carried), so a retry of the same block at the
 // same position writes the same piece again.
+//
+// Blocks that come from the copy ring (copy_ring.h) are not copied at all: their carried bytes
+// stay where they are, and the ring puts the next block right after them, so that the next
+// piece goes out in one stretch.
 #include <sys/types.h>
 
 #include <cstddef>
@@ -20,6 +24,9 @@ class GatheredWrites {
  public:
   // Appends `count` bytes at the file's position; 0 or the errno of the piece that failed.
   int Write(int fd, const void* bytes, std::size_t count);
+  // The same for bytes that stay where they are until the tail is moved (MoveTail) or set
+  // aside (SetAside): their carried part is not copied.
+  int WriteInPlace(int fd, std::uint8_t* bytes, std::size_t count);
   // Writes the carried bytes out; 0 or an errno (they stay carried then).
   int Flush(int fd);
   // Where the next byte goes, the carried ones counted; -1 (with errno) when the host cannot say.
@@ -27,17 +34,40 @@ class GatheredWrites {
   // The file's size with the carried bytes.
   off_t SizeWith(off_t hostSize) const;
   std::size_t carried() const { return carried_; }
+
+  // Carried bytes that lie where a write in place left them, not in this object's memory.
+  bool InPlace() const { return inPlace_ && carried_ > 0; }
+  // Where they start and just past them (InPlace() only).
+  std::uint8_t* TailStart() const { return tail_; }
+  std::uint8_t* TailEnd() const { return tail_ + carried_; }
+  // Moves them to `to` (InPlace() only; the areas may overlap).
+  void MoveTail(std::uint8_t* to);
+  // Copies them into this object's memory: the place they were in is about to be reused.
+  void SetAside();
+
+  // Files on a fixed disk: the space ahead of the pieces is reserved as they are written, which
+  // spares the file system a delayed allocation for every page. Call before the first write.
+  void ReserveAhead() { reserve_ = true; }
+  // Gives back what was reserved past the file's end; 0 or an errno. Before a close.
+  int GiveBackReserve(int fd);
+
   // Gives the memory back (after a flush or when the file is dropped). The object is plain data
-  // that its owner copies as it likes; only this frees what the first write took.
+  // that its owner copies as it likes; only this frees what the first copying write took.
   void Release();
 
  private:
-  // The carried bytes, placed so that they do not lie at the same offset within a page as
-  // their place in the file: a copy between two addresses 4 KiB apart runs far slower.
+  int WriteDue(int fd, const std::uint8_t* bytes, std::size_t count, std::size_t& head);
+  std::uint8_t* Store();
+
+  // Carried bytes written by copy, placed so that they do not lie at the same offset within a
+  // page as their place in the file: a copy between two addresses 4 KiB apart runs far slower.
   std::uint8_t* store_ = nullptr;
-  std::uint8_t* tail_ = nullptr;
+  std::uint8_t* tail_ = nullptr;  // in store_, or in place
   std::size_t carried_ = 0;
   off_t tailAt_ = 0;  // file offset of the first carried byte; the host's position is there
+  bool inPlace_ = false;
+  bool reserve_ = false;
+  off_t reservedTo_ = 0;  // the space before it is reserved (or the file system refused)
 };
 
 }  // namespace platform::host

@@ -1,10 +1,12 @@
 // The machine as the programs use it: drawing pace, DOS line input and output, the floppy box
 // keys, the trace and the final screen.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <iterator>
 
+#include "platform/crc32c.h"
 #include "platform/dos.h"
 #include "platform/linux/headless.h"
 #include "support/harness.h"
@@ -336,6 +338,56 @@ TEST(MachineTime, TicksAndRetrace) {
   Machine fake(std::move(options));
   EXPECT_EQ(fake.Ticks(), 1234u);
   EXPECT_EQ(fake.FreeMemory(), 65535u);
+}
+
+// Blocks moved through the copy buffer into two files in turn, with a read back of one of them
+// and the buffer released while bytes are still carried for a file: each file gets its own
+// bytes, the buffer's sum is that of the block just read, and a file closed on a fixed disk
+// keeps no space reserved past its end.
+TEST(MachineCopyBuffer, CarriedBytesOfEveryFileSurviveTheBlocksReadAfterThem) {
+  harness::TempDrives drives;
+  std::string source(40 * 65535 + 1234, '\0');
+  unsigned seed = 9;
+  for (char& c : source) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 16);
+  drives.WriteFile("c/work/IN.BIN", source);
+  Machine pc(drives.Options());
+  platform::Dos& dos = pc.dos();
+  platform::CopyBuffer buffer = pc.AllocateCopyBuffer(65535);
+  platform::Handle in = platform::kNoHandle, a = platform::kNoHandle, b = platform::kNoHandle;
+  ASSERT_EQ(dos.Open("IN.BIN", platform::kReadOnly, in), 0);
+  ASSERT_EQ(dos.Create("A.BIN", a), 0);
+  ASSERT_EQ(dos.Create("B.BIN", b), 0);
+  std::string toA, toB;
+  std::size_t at = 0;
+  for (int block = 0; at < source.size(); ++block) {
+    std::uint16_t done = 0, written = 0;
+    ASSERT_EQ(dos.Read(in, buffer, 65535, done), 0);
+    ASSERT_GT(done, 0);
+    EXPECT_EQ(pc.CopyBufferCrc32c(0, buffer, done), platform::Crc32c(0, source.data() + at, done));
+    // Runs of blocks to one file, then the other, as a cut writes a slice, then the next.
+    const bool first = block % 7 < 4;
+    ASSERT_EQ(dos.Write(first ? a : b, buffer, done, written), 0);
+    (first ? toA : toB).append(source, at, done);
+    at += done;
+    if (block == 20) {
+      // A's bytes read back through the buffer: what was carried for it is in the file first.
+      std::int32_t end = 0;
+      ASSERT_EQ(dos.Position(a, end), 0);
+      ASSERT_EQ(dos.Seek(a, 0), 0);
+      ASSERT_EQ(dos.Read(a, buffer, 65535, done), 0);
+      EXPECT_EQ(pc.CopyBufferCrc32c(0, buffer, done), platform::Crc32c(0, toA.data(), done));
+      ASSERT_EQ(dos.Seek(a, end), 0);
+    }
+  }
+  pc.ReleaseCopyBuffer(buffer);  // B's last bytes are still carried
+  EXPECT_EQ(dos.Close(a), 0);
+  EXPECT_EQ(dos.Close(b), 0);
+  EXPECT_EQ(dos.Close(in), 0);
+  EXPECT_TRUE(drives.ReadFile("c/work/A.BIN") == toA);
+  EXPECT_TRUE(drives.ReadFile("c/work/B.BIN") == toB);
+  struct stat st {};
+  ASSERT_EQ(::stat((drives.workDir + "/A.BIN").c_str(), &st), 0);
+  EXPECT_LE(st.st_blocks * 512, (st.st_size + 65535) / 65536 * 65536) << "space reserved past the end";
 }
 
 TEST(MachineCopyBuffer, CarriesBytesBetweenFilesAndNeverPastItsSize) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,75 @@ TEST(WriteGathering, AFailedPieceFailsTheWriteThatMadeItDueAndItsRetryWritesTheS
   ASSERT_EQ(gathered.Flush(file.fd), 0);
   EXPECT_TRUE(file.Contents() == first + second);
   gathered.Release();
+}
+
+// Bytes written in place are not copied: the carried ones stay where they were written, a block
+// right after them goes out with them in one stretch, and whatever happens to the place in
+// between (a move, a setting aside, a copying write, a refused piece) the file gets the bytes.
+TEST(WriteGathering, BytesWrittenInPlaceReachTheFileWhereverTheNextBlockLies) {
+  enum Step { kJoined, kElsewhere, kMoved, kSetAside, kCopied, kRefused };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;  // a 65535-byte block each (kCopied: 300 bytes by copy)
+  };
+  const Case kCases[] = {
+      {"each block after the carried bytes", {kJoined, kJoined, kJoined, kJoined}},
+      {"each block somewhere else", {kElsewhere, kElsewhere, kElsewhere}},
+      {"the carried bytes moved before the next block", {kJoined, kMoved, kJoined}},
+      {"set aside, then a block after where they were", {kJoined, kSetAside, kJoined}},
+      {"a copying write between blocks in place", {kJoined, kCopied, kJoined, kCopied, kElsewhere}},
+      {"a refused piece, then the same block again", {kJoined, kRefused, kJoined}},
+  };
+  constexpr std::size_t kBlock = 65535;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TempFile file;
+    GatheredWrites gathered;
+    std::vector<std::uint8_t> memory(8 * kPiece);
+    std::uint8_t* next = memory.data() + 100;  // where a joined block goes
+    std::string expected;
+    unsigned seed = 5;
+    for (Step step : c.steps) {
+      const std::string bytes = Bytes(step == kCopied ? 300 : kBlock, seed++);
+      if (step == kCopied) {
+        ASSERT_EQ(gathered.Write(file.fd, bytes.data(), bytes.size()), 0);
+        expected += bytes;
+        continue;
+      }
+      if (step == kMoved && gathered.InPlace()) {
+        gathered.MoveTail(memory.data() + 7);
+        next = gathered.TailEnd();
+      }
+      if (step == kSetAside) {
+        std::uint8_t* was = gathered.TailStart();
+        gathered.SetAside();
+        EXPECT_FALSE(gathered.InPlace());
+        std::memset(was, 0xEE, gathered.carried());  // the place is reused
+      }
+      if (gathered.InPlace() && step != kElsewhere) next = gathered.TailEnd();
+      // Elsewhere: in turn in one of three places away from the carried bytes, as a ring does.
+      std::uint8_t* at = step == kElsewhere ? memory.data() + (2 + seed % 3 * 2) * kPiece + seed : next;
+      std::memcpy(at, bytes.data(), bytes.size());
+      if (step == kRefused) {
+        const int readOnly = ::open(file.path.c_str(), O_RDONLY);
+        const std::size_t before = gathered.carried();
+        EXPECT_NE(gathered.WriteInPlace(readOnly, at, bytes.size()), 0);
+        ::close(readOnly);
+        EXPECT_EQ(gathered.carried(), before);
+        continue;  // not written: the next step writes its own block there
+      }
+      ASSERT_EQ(gathered.WriteInPlace(file.fd, at, bytes.size()), 0);
+      expected += bytes;
+      EXPECT_EQ(gathered.Position(file.fd), static_cast<off_t>(expected.size()));
+      if (gathered.InPlace()) {
+        EXPECT_TRUE(gathered.TailEnd() == at + bytes.size()) << "the carried bytes are the block's own, not a copy";
+      }
+      next = at + bytes.size();
+    }
+    ASSERT_EQ(gathered.Flush(file.fd), 0);
+    EXPECT_TRUE(file.Contents() == expected);
+    gathered.Release();
+  }
 }
 
 }  // namespace
