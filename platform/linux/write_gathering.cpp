@@ -18,8 +18,10 @@ namespace {
 constexpr std::size_t kPage = 4096;
 constexpr std::size_t kTailPlacement = 1024;  // within a page; see the header
 // How far ahead of the pieces written the space is reserved: more gains nothing measurable,
-// and it is what a killed program can leave reserved past the file's end.
+// and it is what a killed program can leave reserved past the file's end. Only past the first
+// few MiB: a short file gains nothing, and giving its reserve back at close costs a wait.
 constexpr off_t kReserve = 1 << 20;
+constexpr off_t kReserveFrom = 8 << 20;
 constexpr int kNothingDue = -1;  // not an errno
 
 // All of the vector, or the errno of the first failure (a write that moves nothing is a full
@@ -67,7 +69,7 @@ int GatheredWrites::WriteDue(int fd, const std::uint8_t* bytes, std::size_t coun
   const off_t end = tailAt_ + static_cast<off_t>(carried_ + count);
   const off_t boundary = end / static_cast<off_t>(kPiece) * static_cast<off_t>(kPiece);
   if (boundary <= tailAt_) return kNothingDue;
-  if (reserve_ && boundary > reservedTo_) {
+  if (reserve_ && boundary > reservedTo_ && boundary > kReserveFrom) {
     // A refusal (no such call there, a full disk) only ends the reserving.
     const off_t from = std::max(reservedTo_, tailAt_);
     if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, from, boundary + kReserve - from) != 0) reserve_ = false;

@@ -45,8 +45,9 @@ class GatheredWrites {
   // Copies them into this object's memory: the place they were in is about to be reused.
   void SetAside();
 
-  // Files on a fixed disk: the space ahead of the pieces is reserved as they are written, which
-  // spares the file system a delayed allocation for every page. Call before the first write.
+  // Files on a fixed disk: once a file is long, the space ahead of the pieces is reserved as they
+  // are written, which spares the file system a delayed allocation for every page. Call before
+  // the first write.
   void ReserveAhead() { reserve_ = true; }
   // Gives back what was reserved past the file's end; 0 or an errno. Before a close.
   int GiveBackReserve(int fd);
