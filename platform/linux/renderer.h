@@ -38,8 +38,11 @@ class Renderer {
   bool cleared_ = false;
   std::size_t rows_ = Video::kRows;
   std::size_t top_ = 0;  // the first row of the screen in view
-  std::array<std::uint16_t, kColumns * kMaxRows> wanted_{};  // character | attribute << 8
-  std::array<std::int32_t, kColumns * kMaxRows> shown_{};    // -1: unknown
+  // Cells as in text memory, character then attribute; a row is compared whole first, so a
+  // frame costs little more than the rows that changed.
+  std::array<std::uint8_t, 2 * kColumns * kMaxRows> wanted_{};
+  std::array<std::uint8_t, 2 * kColumns * kMaxRows> shown_{};
+  std::array<bool, kMaxRows> rowKnown_{};  // false: what the row shows is unknown
   int wantedCursor_ = -1;                                    // cell index, -1: hidden
   bool wantedBlock_ = false;
   // The terminal's state as the bytes sent so far leave it (-1: unknown).
@@ -56,5 +59,11 @@ std::string SgrParameters(int from, std::uint8_t to, bool truecolor);
 // The rows of the final screen down to the cursor (the cursor's own row when it holds
 // something), with their colours, each ended by a reset and a line feed.
 std::string ColouredFinalScreen(const Video& video, bool truecolor);
+
+// The same for the shown page's bytes `screen` (Video::kScreenBytes) with the BIOS cursor on
+// `cursorRow`, handed to `write` in pieces of whole rows. It allocates nothing and calls nothing
+// but `write`, so a signal handler can use it.
+void WriteColouredFinalScreen(const std::uint8_t* screen, std::size_t cursorRow, bool truecolor,
+                              void (*write)(void* context, const char* data, std::size_t size), void* context);
 
 }  // namespace platform

@@ -34,19 +34,23 @@ constexpr std::size_t kFatalCount = sizeof kFatalSignals / sizeof kFatalSignals[
 
 // What a signal handler needs to give the terminal back: the one piece of process-wide state,
 // since a handler cannot reach the frontend object. All zero at start (no room taken in the
-// program file); `waking` tells that wakeWrite holds the pipe. The last frame's final screen is
-// kept ready in two slots (the frontend fills the one not in use, then flips `finalSlot`), since
-// a handler cannot build it: killed, a program still leaves its screen in the normal output.
+// program file); `waking` tells that wakeWrite holds the pipe, `wakePending` that a wake-up
+// came since the pipe was last read (so a frame reads it only then). The last frame's screen is
+// kept in two slots (the frontend fills the one not in use, then flips `finalSlot`): killed, a
+// program still leaves its screen in the normal output, drawn by the handler itself.
 struct SignalState {
   volatile sig_atomic_t active = 0;
   volatile sig_atomic_t waking = 0;
+  volatile sig_atomic_t wakePending = 0;
   volatile sig_atomic_t finalSlot = 0;
+  volatile sig_atomic_t finalReady = 0;
   int fd = 0;
   int wakeWrite = 0;
   int finalFd = 0;
   bool wipeAtLeave = false;  // no alternate screen
-  const char* finalData[2]{};
-  std::size_t finalLength[2]{};
+  bool truecolor = false;
+  std::uint8_t finalScreen[2][Video::kScreenBytes]{};
+  std::uint8_t finalCursorRow[2]{};
   termios saved{};
   termios raw{};
   struct sigaction previous[kFatalCount]{};
@@ -71,6 +75,7 @@ void WriteAll(int fd, const char* data, std::size_t size) {
   }
 }
 void WriteAll(int fd, const std::string& s) { WriteAll(fd, s.data(), s.size()); }
+void WriteToFd(void* fd, const char* data, std::size_t size) { WriteAll(*static_cast<int*>(fd), data, size); }
 
 // The terminal's modes and screen as they were before the program: a normal end and a signal alike.
 void WriteLeave(int fd) {
@@ -86,7 +91,10 @@ void OnFatalSignal(int signalNumber) {
     std::atomic_signal_fence(std::memory_order_acquire);
     int slot = signalState.finalSlot;
     // A hang-up took the terminal away: nothing to leave on it.
-    if (signalNumber != SIGHUP) WriteAll(signalState.finalFd, signalState.finalData[slot], signalState.finalLength[slot]);
+    if (signalNumber != SIGHUP && signalState.finalReady) {
+      WriteColouredFinalScreen(signalState.finalScreen[slot], signalState.finalCursorRow[slot], signalState.truecolor,
+                               WriteToFd, &signalState.finalFd);
+    }
   }
   // The handler was installed with SA_RESETHAND: raised again, the signal ends the process as
   // it would have without us, once this handler returns.
@@ -96,7 +104,10 @@ void OnFatalSignal(int signalNumber) {
 void OnWakeSignal(int signalNumber) {
   int saved = errno;
   char tag = signalNumber == SIGWINCH ? 'w' : 'c';
-  if (signalState.waking) (void)!write(signalState.wakeWrite, &tag, 1);
+  if (signalState.waking) {
+    signalState.wakePending = 1;
+    (void)!write(signalState.wakeWrite, &tag, 1);
+  }
   errno = saved;
 }
 
@@ -152,7 +163,8 @@ void TerminalFrontend::Start() {
   signalState.fd = fd_;
   signalState.wakeWrite = wakeWrite_;
   signalState.finalFd = settings_.stdoutIsTerminal ? STDOUT_FILENO : fd_;
-  signalState.finalLength[0] = signalState.finalLength[1] = 0;
+  signalState.finalReady = 0;
+  signalState.truecolor = settings_.truecolor;
   signalState.wipeAtLeave = !settings_.alternateScreen;
   signalState.waking = 1;
   signalState.saved = saved;
@@ -197,6 +209,8 @@ void TerminalFrontend::QuerySize() {
 }
 
 bool TerminalFrontend::HandleWakeUps() {
+  if (!signalState.wakePending) return false;
+  signalState.wakePending = 0;  // before the reading: a signal during it leaves its byte for next time
   char tags[64];
   bool any = false;
   for (ssize_t n; (n = read(wakeRead_, tags, sizeof tags)) > 0;) {
@@ -247,24 +261,27 @@ void TerminalFrontend::WaitForRoom() {
 void TerminalFrontend::Show() {
   WaitForRoom();
   renderer_.SetWanted(lastVideo_, lastStatus_, !lastStatus_.empty() && rows_ > 25, rows_ < 25 ? 24 : 25);
-  std::string out;
-  renderer_.Frame(out);
-  if (!out.empty()) WriteAll(fd_, out);
+  frame_.clear();
+  renderer_.Frame(frame_);
+  if (!frame_.empty()) WriteAll(fd_, frame_);
 }
 
 void TerminalFrontend::Draw(const Video& video, std::string_view status) {
   Start();
   HandleWakeUps();
   lastVideo_ = video;
-  cp437::FromUtf8(status, lastStatus_);
+  if (status != lastStatusUtf8_) {  // it changes only with the floppy in the box
+    lastStatusUtf8_.assign(status);
+    cp437::FromUtf8(status, lastStatus_);
+  }
   drawnOnce_ = true;
   Show();
   int spare = 1 - signalState.finalSlot;
-  finalScreens_[spare] = ColouredFinalScreen(video, settings_.truecolor);
-  signalState.finalData[spare] = finalScreens_[spare].data();
-  signalState.finalLength[spare] = finalScreens_[spare].size();
+  std::memcpy(signalState.finalScreen[spare], video.memory.data(), Video::kScreenBytes);
+  signalState.finalCursorRow[spare] = video.cursorRow;
   std::atomic_signal_fence(std::memory_order_release);
   signalState.finalSlot = spare;
+  signalState.finalReady = 1;
 }
 
 KeyPoll TerminalFrontend::NextKey(bool wait, Keystroke& key) {

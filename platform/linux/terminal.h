@@ -60,8 +60,9 @@ class TerminalFrontend final : public Frontend {
   Renderer renderer_;
   Video lastVideo_;
   std::string lastStatus_;  // cp437
+  std::string lastStatusUtf8_;  // as Draw received it
   bool drawnOnce_ = false;
-  std::string finalScreens_[2];  // what a fatal signal leaves in the normal output (see terminal.cpp)
+  std::string frame_;  // the bytes of one frame, kept to reuse its room
 };
 
 }  // namespace platform
