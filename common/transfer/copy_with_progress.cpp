@@ -3,7 +3,6 @@
 #include "common/transfer/copy_with_progress.h"
 
 #include <cstdint>
-#include <initializer_list>
 
 #include "common/console/console.h"
 #include "common/files/files.h"
@@ -27,6 +26,15 @@ void KeepPromptsOnScreen(console::Console& con) {
   con.SetCursorPos(column, kLastProgressRow);
 }
 
+// The program's clean-up may delete either file of a copy that ends the run (the slice the
+// splitter copies, the installer's copy of itself), and DOS must not delete a file that is still
+// open: each is let go of first. The run ends there, so a close that fails changes nothing and is
+// not checked.
+void LetGo(files::Files& files, files::File& file) {
+  if (file.isOpen()) files.pc().dos().Close(file.handle);
+  file.handle = platform::kNoHandle;
+}
+
 struct CopyStop {
   files::Files& files;
   const CopyVariant& variant;
@@ -47,13 +55,8 @@ void Stopped(void* context, const Stop& stop) {
     c.files.Erase(stop.target);
     con.WriteLineColored("supprimé"_k, 0x0A);
   }
-  // The banner's clean-up may delete either file (the slice the splitter copies, the
-  // installer's copy of itself), and DOS must not delete a file that is still open. The run
-  // ends here: a close that fails changes nothing, so it is not checked.
-  for (files::File* file : {&c.source, &stop.target}) {
-    if (file->isOpen()) c.files.pc().dos().Close(file->handle);
-    file->handle = platform::kNoHandle;
-  }
+  LetGo(c.files, c.source);
+  LetGo(c.files, stop.target);
   c.variant.exitBanner(c.variant.context, stop.reason == StopReason::kRetryRefused);
 }
 
@@ -72,8 +75,9 @@ void CopyWithProgress(files::Files& files, const CopyVariant& variant, const Sho
   // Read-only: the copy only reads its source, which may lie where the user may not write.
   variant.checkIo(variant.context, files.OpenExisting(from, platform::kReadOnly, sourceName, ShortString()),
                   "ouverture du source à copier"_k, files::FileName(sourceName));
-  variant.checkIo(variant.context, files.CreateForWriting(to, destination), "création du fichier destination"_k,
-                  files::FileName(destination));
+  const std::uint8_t created = files.CreateForWriting(to, destination);
+  if (created != 0) LetGo(files, from);
+  variant.checkIo(variant.context, created, "création du fichier destination"_k, files::FileName(destination));
   const std::int32_t size = files.FileSize(from);
   if (size == 0) {
     // The line is ended, as after "terminé", so the caller's next line starts below it.

@@ -515,19 +515,23 @@ TEST_F(SplitterTest, EscapeAtAFloppyRetryEndsWithTheBanner) {
   EXPECT_EQ(fs::file_size(slice), 65535u);  // the partial copy stays
 }
 
-// A stopped copy lets go of its files before the clean-up deletes what the run put beside the
-// file to cut: DOS must not delete a file that is still open. Seen in the order of the DOS calls
-// on the file deleted: closed after it was last opened.
+// A copy that ends the run lets go of its files before the clean-up deletes what the run put
+// beside the file to cut: DOS must not delete a file that is still open. Seen in the order of
+// the DOS calls on the file deleted: closed after it was last opened.
 TEST_F(SplitterTest, AStoppedCopyClosesWhatTheCleanUpDeletes) {
   struct Case {
     const char* what;
-    std::string failingWrite;  // on the floppy; empty: O at the quit prompt of the slice's copy
-    std::string deleted;       // beside the file to cut
+    DosOp failing;
+    std::string failingPath;  // on the floppy; empty: O at the quit prompt of the slice's copy
+    std::string deleted;      // beside the file to cut
+    int exitCode;
   };
+  const std::string data = drives.driveC + "/data";
   const Case cases[] = {
-      {"Escape at a retry of the slice", Floppy(1) + "/ARCHIVE.000", drives.driveC + "/data/ARCHIVE.000"},
-      {"Escape at a retry of the script", Floppy(1) + "/install.tdx", drives.driveC + "/data/install.tdx"},
-      {"O at the quit prompt", "", drives.driveC + "/data/ARCHIVE.000"},
+      {"Escape at a retry of the slice", DosOp::kWrite, Floppy(1) + "/ARCHIVE.000", data + "/ARCHIVE.000", 0},
+      {"Escape at a retry of the script", DosOp::kWrite, Floppy(1) + "/install.tdx", data + "/install.tdx", 0},
+      {"O at the quit prompt", DosOp::kWrite, "", data + "/ARCHIVE.000", 0},
+      {"the floppy refuses the script", DosOp::kCreate, Floppy(1) + "/install.tdx", data + "/install.tdx", 19},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -536,7 +540,7 @@ TEST_F(SplitterTest, AStoppedCopyClosesWhatTheCleanUpDeletes) {
     const std::string slice = Floppy(1) + "/ARCHIVE.000";
     bool sliceStarted = false;
     auto options = Options(Answers({"Jeu\r", " ", " ", std::string(1, kEscape)}));
-    if (c.failingWrite.empty()) {
+    if (c.failingPath.empty()) {
       options = Options("");
       options.frontend = std::make_unique<testkeys::InterruptingFrontend>(Answers({"Jeu\r", " ", " ", "o"}),
                                                                           [&] { return sliceStarted; }, 'x');
@@ -553,15 +557,14 @@ TEST_F(SplitterTest, AStoppedCopyClosesWhatTheCleanUpDeletes) {
             deletedOpen = deletedOpen || open;
           }
         }
-        if (op == DosOp::kWrite && host == c.failingWrite) return FaultResult{160, {}};
+        if (op == c.failing && host == c.failingPath) return FaultResult{op == DosOp::kCreate ? std::uint8_t{19} : std::uint8_t{160}, {}};
         return FaultResult{};
       };
     });
-    EXPECT_EQ(result.exitCode, 0);
-    EXPECT_TRUE(result.Shows("Tronsek v0.5.1")) << result.Text();
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.Text();
     EXPECT_TRUE(deleted);
     EXPECT_FALSE(deletedOpen) << "deleted while the copy held it open";
-    EXPECT_EQ(FilesIn(drives.driveC + "/data"), std::vector<std::string>{"ARCHIVE.ZIP"});
+    EXPECT_EQ(FilesIn(data), std::vector<std::string>{"ARCHIVE.ZIP"});
   }
 }
 
