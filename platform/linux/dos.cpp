@@ -35,6 +35,15 @@ constexpr std::int64_t kClusterBytes = 512;
 constexpr int kRootEntries = 224;
 constexpr Handle kFirstHandle = 5;  // 0-4 are the standard devices in DOS
 
+// How often the path of a file open on a mounted medium is looked at, at most.
+constexpr std::int64_t kMediumCheckMilliseconds = 5;
+
+std::int64_t MonotonicMilliseconds() {
+  timespec now {};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
 constexpr int Index(char letter) { return letter - 'A'; }
 
 char UpperLetter(char letter) {
@@ -64,7 +73,7 @@ std::string ParentOf(const std::string& path) {
 // folder it starts in: a name that exists there becomes the name the programs see for it (its
 // alias when it is long), a name that does not is converted as it is written. False when such a
 // name has no cp437 form.
-bool DosTextOfHostText(std::string folder, std::string_view text, AliasMemory& memory, std::string& out) {
+bool DosTextOfHostText(std::string folder, std::string_view text, FolderNames& names, std::string& out) {
   std::size_t start = 0;
   while (start <= text.size()) {
     std::size_t end = std::min(text.find('/', start), text.size());
@@ -75,7 +84,7 @@ bool DosTextOfHostText(std::string folder, std::string_view text, AliasMemory& m
       out += name;
       if (name.size() == 2 && !folder.empty()) folder = ParentOf(folder);
     } else if (!folder.empty() && host::Exists(host::Join(folder, name))) {
-      out += DosNameOf(folder, name, &memory);
+      out += names.DosNameOf(folder, name);
       folder = host::Join(folder, name);
     } else {
       std::string converted;
@@ -164,8 +173,10 @@ struct OpenFile {
   std::uint8_t access = kReadOnly;  // 0 read, 1 write, 2 both
   int floppy = 0;                   // the box floppy the file lies on, 0 when not on the box
   bool removable = false;           // on A: or B:, whose medium can go while the file is open
-  dev_t device = 0;                 // what the file is, noted at opening (removable files only)
+  dev_t device = 0;                 // what the file is, noted at opening
   ino_t inode = 0;
+  std::uint32_t seen = 0;           // removable files: Dos::Impl::waits when last found in place,
+  std::int64_t seenAt = 0;          // and the monotonic milliseconds then
   host::GatheredWrites gathered;    // the bytes written that wait for the rest of their piece
 };
 
@@ -193,7 +204,7 @@ struct Dos::Impl {
   void (*draw)(void*) = nullptr;  // the screen, before a host call that may wait
   void* drawContext = nullptr;
   std::string workingDirectory;  // the host's, at start: where a relative argument begins
-  mutable AliasMemory aliases;   // the aliases the program has been given, kept for the run
+  mutable FolderNames names;     // folders read, and the aliases given out in this run
 
   std::unique_ptr<ImageDrive> image;  // A: as a FAT12 volume, or null
 
@@ -203,8 +214,18 @@ struct Dos::Impl {
   struct RoomCount {
     const OpenFile* file = nullptr;
     std::int64_t others = 0;
+    std::int64_t largest = 0;  // the file's size at most, its writes since the count included
   };
   mutable RoomCount room;
+
+  // The program waits for the user, who may change anything meanwhile: counted, and nothing
+  // known of the floppies or folders trusted after it.
+  std::uint32_t waits = 1;
+  void WaitedForUser() {
+    ++waits;
+    room.file = nullptr;
+    names.Forget();
+  }
 
   bool IsBox(int drive) const { return drive == 0 && box != nullptr; }
   bool Mapped(int drive) const {
@@ -253,35 +274,53 @@ struct Dos::Impl {
     std::string root = Root(r.drive);
     r.floppy = IsBox(r.drive) ? box->current() : 0;
     r.hostPath = root;
-    if (!host::IsDirectory(root)) {  // medium gone, no floppy in the drive
+    struct stat status {};  // of `folder` below, links followed
+    if (::stat(root.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {  // medium gone, no floppy in the drive
       r.error = kDriveNotReady;
       return r;
     }
     if (!path.absolute) r.names = CurrentNames(r.drive);
     for (std::size_t i = 0; i < path.up && !r.names.empty(); ++i) r.names.pop_back();
+    // Every name below the root is looked at as it is, links not followed. While each is a
+    // folder or, last, an entry that is no link, the path lies inside the drive's folder as it
+    // is written; a link (or a name that is gone) sends it through the whole check below.
+    bool plain = true;
     std::string folder = root;
-    for (const std::string& name : r.names) folder = host::Join(folder, name);
+    for (const std::string& name : r.names) {
+      folder = host::Join(folder, name);
+      if (::lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+        plain = false;
+        if (::stat(folder.c_str(), &status) != 0) status = {};
+      }
+    }
 
     r.found = true;
     for (std::size_t i = 0; i < path.names.size(); ++i) {
       bool last = i + 1 == path.names.size();
       std::optional<std::string> hit;
+      struct stat entry {};
       // A folder that cannot be read hides what it holds: its failure is the path's, never a
       // missing name (a file created then could double one it did not see).
-      if (r.found) hit = LookUpName(folder, path.names[i], &aliases, r.error == 0 ? &r.error : nullptr);
+      if (r.found) hit = names.LookUp(folder, status, path.names[i], entry, r.error == 0 ? &r.error : nullptr);
       if (!hit) {
         if (!last && r.error == 0) r.error = kPathNotFound;
         r.found = false;
       }
       r.names.push_back(hit ? *hit : NewHostName(path.names[i]));
       folder = host::Join(folder, r.names.back());
-      if (hit && !last && r.error == 0 && !host::IsDirectory(folder)) {
+      if (!hit) continue;
+      if (!S_ISDIR(entry.st_mode) && !S_ISREG(entry.st_mode)) {
+        plain = false;
+        if (::stat(folder.c_str(), &entry) != 0) entry = {};
+      }
+      status = entry;
+      if (!last && r.error == 0 && !S_ISDIR(entry.st_mode)) {
         r.error = kPathNotFound;
         r.found = false;
       }
     }
     r.hostPath = folder;
-    if (r.error != 0) return r;
+    if (r.error != 0 || plain) return r;
 
     // Nothing may lie outside the drive's folder, whatever symbolic links say.
     std::string real = host::RealPath(r.found ? folder : ParentOf(folder));
@@ -296,13 +335,13 @@ struct Dos::Impl {
 
   std::uint8_t CreateFile(std::string_view path, bool exclusive, Handle& handle);
 
-  Handle AddFile(OpenFile file) {
-    // Noted once: the open file stays the same file, so each transfer need only look at the path.
-    struct stat st {};
-    if (file.removable && ::fstat(file.fd, &st) == 0) {
-      file.device = st.st_dev;
-      file.inode = st.st_ino;
-    }
+  // `opened`: the file's status when it was opened; the open file stays the same file, so a
+  // transfer need only look at its path.
+  Handle AddFile(OpenFile file, const struct stat& opened) {
+    file.device = opened.st_dev;
+    file.inode = opened.st_ino;
+    file.seen = waits;
+    file.seenAt = MonotonicMilliseconds();
     if (!file.removable && file.access != kReadOnly) file.gathered.ReserveAhead();
     std::size_t place = 0;
     while (place < files.size() && files[place].fd >= 0) ++place;
@@ -361,20 +400,28 @@ struct Dos::Impl {
   // fit in the clusters the file has and those still free, so that a write past them is short
   // as on a full floppy.
   std::size_t RoomFor(const OpenFile& file, std::size_t count) const {
-    struct stat st {};
     off_t at = file.gathered.Position(file.fd);
-    if (!file.removable || at < 0 || ::fstat(file.fd, &st) != 0) return count;
-    // The bytes still gathered count as written: the file is that much longer than the host's.
+    if (!file.removable || at < 0) return count;
     auto clusters = [](std::int64_t bytes) { return (bytes + kClusterBytes - 1) / kClusterBytes * kClusterBytes; };
-    const std::int64_t size = file.gathered.SizeWith(st.st_size);
-    if (room.file != &file) {
-      const std::int64_t all = ClusterBytesIn(MediumOf(file), kFloppyBytes, 0);
-      // A count cut short at a full floppy is not kept: it holds only part of the others.
-      room = {all <= kFloppyBytes ? &file : nullptr, all - clusters(st.st_size)};
+    // While the floppy holds the file at its largest, the file's own size does not change the
+    // room (the others leave the same end): it is only asked for when the floppy is that full.
+    std::int64_t size = std::max<std::int64_t>(room.largest, at);
+    if (room.file != &file || room.others + clusters(size) > kFloppyBytes) {
+      struct stat st {};
+      if (::fstat(file.fd, &st) != 0) return count;
+      // The bytes still gathered count as written: the file is that much longer than the host's.
+      size = file.gathered.SizeWith(st.st_size);
+      if (room.file != &file) {
+        const std::int64_t all = ClusterBytesIn(MediumOf(file), kFloppyBytes, 0);
+        // A count cut short at a full floppy is not kept: it holds only part of the others.
+        room = {all <= kFloppyBytes ? &file : nullptr, all - clusters(st.st_size), 0};
+      }
     }
     std::int64_t used = room.others + clusters(size);
     std::int64_t end = clusters(size) + std::max<std::int64_t>(0, kFloppyBytes - used);
-    return static_cast<std::size_t>(std::clamp<std::int64_t>(end - at, 0, static_cast<std::int64_t>(count)));
+    const auto limit = std::clamp<std::int64_t>(end - at, 0, static_cast<std::int64_t>(count));
+    room.largest = std::max<std::int64_t>(size, at + limit);
+    return static_cast<std::size_t>(limit);
   }
 
   // A new entry in the root of a floppy needs one of its 224 places.
@@ -384,12 +431,21 @@ struct Dos::Impl {
 
   // A file on a floppy that was taken out of the drive: not ready until it is back. On A: and
   // B: the file must also still be where it was opened: a medium pulled or unmounted (its
-  // folder gone) would otherwise take the writes into a file nobody will ever see.
-  bool Swapped(const OpenFile& file) const {
+  // folder gone) would otherwise take the writes into a file nobody will ever see. A box floppy
+  // leaves by a swap, or by hand only while the program waits for the user: its path is looked
+  // at once after each wait. A mounted medium can go at any moment: its path is looked at every
+  // few milliseconds (many blocks go in that time; a pulled medium is seen within a few).
+  bool Swapped(OpenFile& file) const {
     if (file.floppy != 0 && box != nullptr && box->current() != file.floppy) return true;
     if (!file.removable) return false;
+    if (file.seen == waits && file.floppy != 0) return false;
+    const std::int64_t now = MonotonicMilliseconds();
+    if (file.seen == waits && now - file.seenAt < kMediumCheckMilliseconds) return false;
     struct stat there {};
-    return ::stat(file.hostPath.c_str(), &there) != 0 || there.st_dev != file.device || there.st_ino != file.inode;
+    if (::stat(file.hostPath.c_str(), &there) != 0 || there.st_dev != file.device || there.st_ino != file.inode) return true;
+    file.seen = waits;
+    file.seenAt = now;
+    return false;
   }
 
   // The drive letter and host folder (`root`) that hold a canonical or tidied absolute host
@@ -489,7 +545,7 @@ LinuxDos::~LinuxDos() {
 }
 
 void LinuxDos::PushWrites() {
-  impl_->room.file = nullptr;
+  impl_->WaitedForUser();
   for (OpenFile& file : impl_->files) {
     if (file.fd >= 0) file.gathered.Flush(file.fd);
   }
@@ -515,8 +571,9 @@ std::uint8_t Dos::Open(std::string_view path, std::uint8_t mode, Handle& handle)
     return kFileNotFound;
   int flags = access == kReadOnly ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR;
   int fd = -1;
-  if (int e = host::OpenRegular(r.hostPath, flags, 0, fd); e != 0) return ErrorOf(e, r.hostPath, Medium::kRead);
-  handle = impl_->AddFile({fd, r.hostPath, access, r.floppy, r.drive < 2, 0, 0, {}});
+  struct stat opened {};
+  if (int e = host::OpenRegular(r.hostPath, flags, 0, fd, &opened); e != 0) return ErrorOf(e, r.hostPath, Medium::kRead);
+  handle = impl_->AddFile({fd, r.hostPath, access, r.floppy, r.drive < 2, 0, 0, 0, 0, {}}, opened);
   return 0;
 }
 
@@ -533,13 +590,14 @@ std::uint8_t Dos::Impl::CreateFile(std::string_view path, bool exclusive, Handle
   bool program = IsProgramName(r.names.back());
   int flags = O_RDWR | O_CREAT | O_NOFOLLOW | (exclusive ? O_EXCL : O_TRUNC);
   int fd = -1;
-  if (int e = host::OpenRegular(r.hostPath, flags, program ? 0777 : 0666, fd); e != 0) {
+  struct stat opened {};
+  if (int e = host::OpenRegular(r.hostPath, flags, program ? 0777 : 0666, fd, &opened); e != 0) {
     if (e == EEXIST) return exclusive ? kFileExists : kAccessDenied;
     if (e == ELOOP) return kAccessDenied;  // the name is a symbolic link
     return ErrorOf(e, r.hostPath, Medium::kChange);
   }
   if (program) MakeExecutable(fd);
-  handle = AddFile({fd, r.hostPath, kReadWrite, r.floppy, r.drive < 2, 0, 0, {}});
+  handle = AddFile({fd, r.hostPath, kReadWrite, r.floppy, r.drive < 2, 0, 0, 0, 0, {}}, opened);
   return 0;
 }
 
@@ -829,7 +887,7 @@ std::uint8_t Dos::CurrentDirectory(char letter, ShortString& directory) const {
   std::string folder = impl_->Root(Index(letter));
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (i > 0) out.push_back('\\');
-    out.append(DosNameOf(folder, names[i], &impl_->aliases));
+    out.append(impl_->names.DosNameOf(folder, names[i]));
     folder = host::Join(folder, names[i]);
   }
   // The programs name files in it after a closing backslash: that must fit as well.
@@ -863,7 +921,7 @@ std::uint8_t Dos::ShortName(std::string_view path, ShortString& name) {
   if (r.error != 0) return r.error;
   if (r.names.empty() || !r.found) return r.names.empty() ? kAccessDenied : kFileNotFound;
   std::uint8_t unreadable = 0;
-  const std::string alias = DosNameOf(ParentOf(r.hostPath), r.names.back(), &impl_->aliases, &unreadable);
+  const std::string alias = impl_->names.DosNameOf(ParentOf(r.hostPath), r.names.back(), &unreadable);
   if (unreadable == 0) name.Append(std::string_view(alias));
   return unreadable;
 }
@@ -885,7 +943,7 @@ void LinuxDos::OpenImageDrive(const std::string& hostPath, const int* floppy, co
 }
 
 void LinuxDos::MediumMayHaveChanged() {
-  impl_->room.file = nullptr;
+  impl_->WaitedForUser();
   if (impl_->image != nullptr) impl_->image->MediumMayHaveChanged();
 }
 
@@ -893,7 +951,7 @@ bool LinuxDos::ArgumentToDos(std::string_view hostArgument, std::string& dosPath
   dosPath.clear();
   if (hostArgument.empty() || hostArgument.front() != '/') {
     std::string start = impl_->workingDirectory;
-    return DosTextOfHostText(start.empty() || start.front() != '/' ? std::string() : start, hostArgument, impl_->aliases, dosPath);
+    return DosTextOfHostText(start.empty() || start.front() != '/' ? std::string() : start, hostArgument, impl_->names, dosPath);
   }
   char letter = 0;
   std::string root, rest;
@@ -903,7 +961,7 @@ bool LinuxDos::ArgumentToDos(std::string_view hostArgument, std::string& dosPath
     if (real.empty() || !impl_->DriveOfHostPath(real, letter, root, rest)) return false;
   }
   dosPath = std::string(1, letter) + ":\\";
-  return DosTextOfHostText(root, rest, impl_->aliases, dosPath);
+  return DosTextOfHostText(root, rest, impl_->names, dosPath);
 }
 
 }  // namespace platform

@@ -87,7 +87,9 @@ bool FloppyBox::Open(std::string& error) {
     error = "impossible de créer la boîte à disquettes « " + directory_ + " » (" + std::strerror(e) + ")";
     return false;
   }
-  int saved = ReadState(host::Join(directory_, kStateFile)).floppy;
+  const Saved state = ReadState(host::Join(directory_, kStateFile));
+  const int saved = state.floppy;
+  sequence_ = state.sequence;
   current_ = saved > 0 ? saved : 1;
   // A box keeps the kind it was made with.
   if (host::Exists(host::Join(directory_, "disk001.img"))) images_ = true;
@@ -121,9 +123,10 @@ std::string FloppyBox::CurrentFolder() const { return host::Join(directory_, Flo
 
 std::string FloppyBox::Label() const { return "A: " + FloppyFolderName(current_) + (images_ ? ".img" : ""); }
 
-void FloppyBox::Save() const {
+void FloppyBox::Save() {
   const std::string path = host::Join(directory_, kStateFile);
-  const std::uint32_t sequence = ReadState(path).sequence + 1;
+  // The state is this program's from its start on: the swap number goes on from the one read then.
+  const std::uint32_t sequence = ++sequence_;
   int fd = -1;
   // Never through a link: a state file that is one is neither read nor written, and the box
   // then keeps no floppy between runs.

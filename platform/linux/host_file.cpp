@@ -45,7 +45,7 @@ Transfer WriteAll(int fd, const void* buffer, std::size_t count) {
   return t;
 }
 
-int OpenRegular(const std::string& path, int flags, unsigned mode, int& fd) {
+int OpenRegular(const std::string& path, int flags, unsigned mode, int& fd, struct stat* status) {
   fd = -1;
   int f;
   do {
@@ -53,7 +53,8 @@ int OpenRegular(const std::string& path, int flags, unsigned mode, int& fd) {
     f = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, static_cast<mode_t>(mode));
   } while (f < 0 && errno == EINTR);
   if (f < 0) return errno;
-  struct stat st {};
+  struct stat own {};
+  struct stat& st = status != nullptr ? *status : own;
   if (::fstat(f, &st) != 0) {
     int e = errno;
     ::close(f);
@@ -63,8 +64,8 @@ int OpenRegular(const std::string& path, int flags, unsigned mode, int& fd) {
     ::close(f);
     return S_ISDIR(st.st_mode) ? EISDIR : EACCES;
   }
-  int fl = ::fcntl(f, F_GETFL);
-  if (fl >= 0) ::fcntl(f, F_SETFL, fl & ~O_NONBLOCK);
+  // The status flags as asked for: F_SETFL leaves the access mode and the opening flags alone.
+  ::fcntl(f, F_SETFL, flags);
   fd = f;
   return 0;
 }
@@ -99,12 +100,14 @@ std::string RealPath(const std::string& path) {
 }
 
 int MakeDirectories(const std::string& path) {
-  if (IsDirectory(path)) return 0;
-  std::size_t slash = path.find_last_of('/');
-  if (slash != std::string::npos && slash > 0) {
+  if (IsDirectory(path) || ::mkdir(path.c_str(), 0777) == 0) return 0;
+  if (errno == ENOENT) {  // the folder above first
+    std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos || slash == 0) return ENOENT;
     if (int e = MakeDirectories(path.substr(0, slash)); e != 0) return e;
+    if (::mkdir(path.c_str(), 0777) == 0) return 0;
   }
-  if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) return errno;
+  if (errno != EEXIST) return errno;
   return IsDirectory(path) ? 0 : ENOTDIR;
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+struct stat;
+
 namespace platform::host {
 
 struct Transfer {
@@ -21,8 +23,8 @@ Transfer WriteAll(int fd, const void* buffer, std::size_t count);
 
 // Opens with O_CLOEXEC | O_NOCTTY; anything but a regular file is refused with EISDIR (a folder)
 // or EACCES (a device, a pipe: DOS programs only open files, and a pipe would block here).
-// Returns the errno or 0.
-int OpenRegular(const std::string& path, int flags, unsigned mode, int& fd);
+// Returns the errno or 0; `status`, when given, receives the file's (fstat).
+int OpenRegular(const std::string& path, int flags, unsigned mode, int& fd, struct stat* status = nullptr);
 int Close(int fd);
 
 enum class Kind : std::uint8_t { kMissing, kFile, kDirectory, kOther };

@@ -19,10 +19,9 @@ extern "C" bool tronsek_companion(std::string& hostPath) {
   // The host's own working directory is the start directory: the DOS services keep the current
   // directories of the drives to themselves.
   std::size_t slash = hostPath.rfind('/');
+  if (slash == std::string::npos || strcasecmp(hostPath.c_str() + slash + 1, kName) != 0) return false;
   char* start = getcwd(nullptr, 0);
-  bool inStart = slash != std::string::npos && start != nullptr &&
-                 strcasecmp(hostPath.c_str() + slash + 1, kName) == 0 &&
-                 host::RealPath(hostPath.substr(0, slash + (slash == 0))) == host::RealPath(start);
+  bool inStart = start != nullptr && host::RealPath(hostPath.substr(0, slash + (slash == 0))) == host::RealPath(start);
   std::free(start);
   if (!inStart) return false;
   char self[4096];

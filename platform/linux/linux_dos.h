@@ -129,7 +129,8 @@ class FloppyBox {
   std::string directory_;
   int current_ = 1;
   bool images_ = false;
-  void Save() const;
+  std::uint32_t sequence_ = 0;  // of the last state written (or read at the start)
+  void Save();
   // Makes the floppy in the drive when it is missing: a folder, or a blank formatted image.
   int MakeCurrent() const;
 };

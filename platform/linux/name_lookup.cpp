@@ -21,59 +21,84 @@ std::string_view WithoutTrailingDots(std::string_view name) {
 
 // The entries of a host folder, "." and ".." left out. A folder that is not there holds nothing;
 // one that cannot be read (no handle left, no right to list it) sets `error` when given, as
-// nothing may then be taken for missing.
-std::vector<std::string> EntriesOf(const std::string& folder, std::uint8_t* error) {
-  std::vector<std::string> names;
+// nothing may then be taken for missing. False when the folder could not be read.
+bool EntriesOf(const std::string& folder, std::vector<std::string>& names, std::uint8_t* error) {
+  names.clear();
   DIR* dir = ::opendir(folder.c_str());
   if (dir == nullptr) {
     if (error != nullptr && errno != ENOENT && errno != ENOTDIR) *error = DosErrorFromErrno(errno, Medium::kRead);
-    return names;
+    return false;
   }
   while (const dirent* entry = ::readdir(dir)) {
     std::string_view hostName(entry->d_name);
     if (hostName != "." && hostName != "..") names.emplace_back(hostName);
   }
   ::closedir(dir);
-  return names;
+  return true;
 }
 
-// The names the programs see for `entries` of `folder`, remembered when there is a memory.
-std::vector<std::string> AliasesOf(const std::string& folder, const std::vector<std::string>& entries, AliasMemory* memory) {
-  std::vector<std::string> kept(memory != nullptr ? entries.size() : 0);
-  for (std::size_t i = 0; i < kept.size(); ++i) {
-    if (auto it = memory->find(host::Join(folder, entries[i])); it != memory->end()) kept[i] = it->second;
+}  // namespace
+
+FolderNames::Listing& FolderNames::ListingOf(const std::string& folder, const struct stat& status, std::uint8_t* error) {
+  for (Listing& listing : kept_) {
+    if (listing.kept && listing.folder == folder && listing.device == status.st_dev && listing.inode == status.st_ino &&
+        listing.changed.tv_sec == status.st_ctim.tv_sec && listing.changed.tv_nsec == status.st_ctim.tv_nsec) {
+      return listing;
+    }
   }
-  std::vector<std::string> names = FolderShortNames(entries, kept);
-  for (std::size_t i = 0; i < kept.size(); ++i) {
-    if (names[i] != entries[i]) (*memory)[host::Join(folder, entries[i])] = names[i];
-  }
-  return names;
+  Listing& listing = kept_[next_++ % kept_.size()];
+  listing.folder = folder;
+  listing.aliased = false;
+  listing.device = status.st_dev;
+  listing.inode = status.st_ino;
+  listing.changed = status.st_ctim;
+  const bool read = EntriesOf(folder, listing.entries, error);
+  // Read, but too soon after a change to be trusted next time: used this once.
+  listing.kept = read && ::time(nullptr) - status.st_ctim.tv_sec >= settledSeconds;
+  return listing;
 }
 
-std::optional<std::string> FindInFolder(const std::string& folder, std::string_view name, AliasMemory* memory,
-                                        std::uint8_t* error) {
+// The names the programs see for the entries, remembered.
+const std::vector<std::string>& FolderNames::AliasesOf(Listing& listing) {
+  if (listing.aliased) return listing.aliases;
+  const std::vector<std::string>& entries = listing.entries;
+  const std::string& folder = listing.folder;
+  std::vector<std::string> kept(entries.size());
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    if (auto it = memory_.find(host::Join(folder, entries[i])); it != memory_.end()) kept[i] = it->second;
+  }
+  listing.aliases = FolderShortNames(entries, kept);
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    if (listing.aliases[i] != entries[i]) memory_[host::Join(folder, entries[i])] = listing.aliases[i];
+  }
+  listing.aliased = true;
+  return listing.aliases;
+}
+
+std::optional<std::string> FolderNames::Find(const std::string& folder, const struct stat& status, std::string_view name,
+                                             struct stat& entry, std::uint8_t* error) {
   std::string exact = cp437::ToUtf8(name);
-  if (host::Exists(host::Join(folder, exact))) return exact;
-  std::vector<std::string> entries = EntriesOf(folder, error);
+  if (::lstat(host::Join(folder, exact).c_str(), &entry) == 0) return exact;
+  Listing& listing = ListingOf(folder, status, error);
   const std::string* best = nullptr;
   std::string converted;
-  for (const std::string& hostName : entries) {
+  for (const std::string& hostName : listing.entries) {
     converted.clear();
     if (!cp437::FromUtf8(hostName, converted)) continue;
     if (!SameName(converted, name)) continue;
     if (best == nullptr || hostName < *best) best = &hostName;
   }
-  if (best != nullptr) return *best;
   // Every alias holds a '~'; only then is the folder's list of aliases worth making.
-  if (name.find('~') == std::string_view::npos) return std::nullopt;
-  std::vector<std::string> aliases = AliasesOf(folder, entries, memory);
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (!IsShortName(entries[i]) && SameName(aliases[i], name)) return entries[i];
+  if (best == nullptr && name.find('~') != std::string_view::npos) {
+    const std::vector<std::string>& aliases = AliasesOf(listing);
+    for (std::size_t i = 0; i < aliases.size() && best == nullptr; ++i) {
+      if (!IsShortName(listing.entries[i]) && SameName(aliases[i], name)) best = &listing.entries[i];
+    }
   }
-  return std::nullopt;
+  if (best == nullptr) return std::nullopt;
+  if (::lstat(host::Join(folder, *best).c_str(), &entry) != 0) entry.st_mode = 0;
+  return *best;
 }
-
-}  // namespace
 
 bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -83,23 +108,36 @@ bool SameName(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::optional<std::string> LookUpName(const std::string& folder, std::string_view name, AliasMemory* memory,
-                                      std::uint8_t* error) {
+std::optional<std::string> FolderNames::LookUp(const std::string& folder, const struct stat& status, std::string_view name,
+                                               struct stat& entry, std::uint8_t* error) {
   std::uint8_t unreadable = 0;
-  std::optional<std::string> found = FindInFolder(folder, name, memory, &unreadable);
+  std::optional<std::string> found = Find(folder, status, name, entry, &unreadable);
   std::string_view trimmed = WithoutTrailingDots(name);
-  if (!found && trimmed.size() != name.size()) found = FindInFolder(folder, trimmed, memory, &unreadable);
+  if (!found && trimmed.size() != name.size()) found = Find(folder, status, trimmed, entry, &unreadable);
   if (!found && unreadable != 0 && error != nullptr) *error = unreadable;
   return found;
 }
 
-std::string DosNameOf(const std::string& folder, const std::string& hostName, AliasMemory* memory, std::uint8_t* error) {
+std::string FolderNames::DosNameOf(const std::string& folder, const std::string& hostName, std::uint8_t* error) {
   if (IsShortName(hostName)) return hostName;
-  std::vector<std::string> entries = EntriesOf(folder, error);
+  struct stat status {};
+  ::stat(folder.c_str(), &status);
+  Listing& listing = ListingOf(folder, status, error);
   std::size_t index = 0;
-  while (index < entries.size() && entries[index] != hostName) ++index;
-  if (index == entries.size()) return hostName;  // gone meanwhile: there is nothing to number
-  return AliasesOf(folder, entries, memory)[index];
+  while (index < listing.entries.size() && listing.entries[index] != hostName) ++index;
+  if (index == listing.entries.size()) return hostName;  // gone meanwhile: there is nothing to number
+  return AliasesOf(listing)[index];
+}
+
+void FolderNames::Forget() {
+  for (Listing& listing : kept_) listing.kept = false;
+}
+
+std::optional<std::string> LookUpName(const std::string& folder, std::string_view name) {
+  FolderNames names;
+  struct stat status {}, entry {};
+  ::stat(folder.c_str(), &status);
+  return names.LookUp(folder, status, name, entry);
 }
 
 std::string NewHostName(std::string_view name) { return cp437::ToUtf8(WithoutTrailingDots(name)); }

@@ -1,11 +1,16 @@
 #pragma once
 // Names compared as a FAT file system compares them: without regard to case, in code page 437,
 // against a host folder whose names are UTF-8.
+#include <sys/stat.h>
+#include <time.h>
+
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/linux/cp437_case.h"
 
@@ -20,23 +25,64 @@ using AliasMemory = std::map<std::string, std::string>;
 // Names equal up to case (FoldCp437, cp437_case.h).
 bool SameName(std::string_view a, std::string_view b);
 
-// The host spelling (UTF-8) of `name` (cp437) in the host folder: the exact spelling when it
-// exists, otherwise the first entry, in byte order, that is the same name up to case. A name
-// ending with dots also matches the entry without them ("LISEZMOI." is LISEZMOI), as on FAT.
-// Host entries that are not valid UTF-8 or have no cp437 form are matched by their alias alone.
-// Last, a name that is the 8.3 alias of a long entry (short_names.h) finds that entry:
-// MYBACK~1.GZ opens my_backup_archive.tar.gz. With `memory`, an alias once seen keeps naming
-// the same entry (see AliasMemory). A folder that cannot be read finds nothing, and `error`, when
-// given, receives the DOS error for that failure (too many open files, access denied): it is
-// left as it was when the name is simply not there.
-std::optional<std::string> LookUpName(const std::string& folder, std::string_view name, AliasMemory* memory = nullptr,
-                                      std::uint8_t* error = nullptr);
+// The host folders' entries as the lookups read them, kept while a folder stays as it was read,
+// so that a path used again and again (the folder of the file being cut, at every slice) does
+// not read its folders each time. A listing is kept only when its folder's status had not
+// changed for a few seconds when it was read: any change after that (an entry added, removed or
+// renamed, by this program or another) moves the folder's status change time past the one kept,
+// and every use compares it.
+class FolderNames {
+ public:
+  // The host spelling (UTF-8) of `name` (cp437) in the host folder: the exact spelling when it
+  // exists, otherwise the first entry, in byte order, that is the same name up to case. A name
+  // ending with dots also matches the entry without them ("LISEZMOI." is LISEZMOI), as on FAT.
+  // Host entries that are not valid UTF-8 or have no cp437 form are matched by their alias
+  // alone. Last, a name that is the 8.3 alias of a long entry (short_names.h) finds that entry:
+  // MYBACK~1.GZ opens my_backup_archive.tar.gz; an alias once given out keeps naming the same
+  // entry (see AliasMemory). A folder that cannot be read finds nothing, and `error`, when
+  // given, receives the DOS error for that failure (too many open files, access denied): it is
+  // left as it was when the name is simply not there.
+  // `status` is the folder's, links followed, as the caller has just taken it; `entry` receives
+  // the entry's own (lstat), st_mode 0 when it could not be taken.
+  std::optional<std::string> LookUp(const std::string& folder, const struct stat& status, std::string_view name,
+                                    struct stat& entry, std::uint8_t* error = nullptr);
 
-// The name the programs see for the entry `hostName` (UTF-8) of the host folder: the name itself
-// when it is a short one, otherwise its alias among the folder's entries (cp437). When the folder
-// cannot be read, `error` (when given) receives the DOS error, as for LookUpName.
-std::string DosNameOf(const std::string& folder, const std::string& hostName, AliasMemory* memory = nullptr,
-                      std::uint8_t* error = nullptr);
+  // The name the programs see for the entry `hostName` (UTF-8) of the host folder: the name
+  // itself when it is a short one, otherwise its alias among the folder's entries (cp437). When
+  // the folder cannot be read, `error` (when given) receives the DOS error, as for LookUp.
+  std::string DosNameOf(const std::string& folder, const std::string& hostName, std::uint8_t* error = nullptr);
+
+  // Nothing read before is trusted any more (the user may have changed anything meanwhile).
+  void Forget();
+
+  // How long a folder's status must have stood still for its listing to be kept: longer than
+  // the coarsest step of a file system's clock (2 s on FAT), so that a change after the reading
+  // cannot fall within the same step and leave the time as it was. Tests shorten it.
+  time_t settledSeconds = 3;
+
+ private:
+  struct Listing {
+    std::string folder;
+    bool kept = false;  // to be used again while the folder's status is the one below
+    dev_t device = 0;
+    ino_t inode = 0;
+    struct timespec changed {};
+    std::vector<std::string> entries;
+    std::vector<std::string> aliases;  // of `entries`, once asked for
+    bool aliased = false;
+  };
+  Listing& ListingOf(const std::string& folder, const struct stat& status, std::uint8_t* error);
+  const std::vector<std::string>& AliasesOf(Listing& listing);
+  std::optional<std::string> Find(const std::string& folder, const struct stat& status, std::string_view name,
+                                  struct stat& entry, std::uint8_t* error);
+
+  AliasMemory memory_;
+  std::array<Listing, 4> kept_;
+  unsigned next_ = 0;
+};
+
+// FolderNames::LookUp with nothing kept before or after (and no alias memory).
+std::optional<std::string> LookUpName(const std::string& folder, std::string_view name);
 
 // The name a new entry gets: the spelling it was given, without trailing dots, in UTF-8.
 std::string NewHostName(std::string_view name);

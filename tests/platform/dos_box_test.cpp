@@ -1,7 +1,9 @@
 // The floppy box behind A:: floppies disk001, disk002, ... one of them in the drive.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "dos_fixture.h"
 
@@ -137,6 +139,50 @@ TEST(DosBox, AFileOnAFloppyTakenOutIsNotReadyUntilItComesBack) {
   dos.box()->InsertNext();
   EXPECT_EQ(dos.Close(h), 0);  // closing always lets go of the file
   EXPECT_EQ(world.temp.ReadFile("floppies/disk001/SLICE.000"), "abcdef");
+}
+
+// The folder of a floppy taken away while a file on it is open. A box floppy leaves by hand only
+// while the program waits for the user, and the first transfer after the wait sees it; a mounted
+// medium can go at any moment and is seen within milliseconds. Put back, the same file goes on.
+TEST(DosBox, AFloppyTakenAwayMidFileIsSeenAfterAWaitOrWithinMilliseconds) {
+  struct Case {
+    const char* what;
+    bool mounted;  // A: a mounted folder rather than the box
+    bool waited;   // the program waited for a key after the floppy went
+  };
+  const Case cases[] = {
+      {"box floppy, taken out during a wait", false, true},
+      {"mounted medium, taken out during a wait", true, true},
+      {"mounted medium, pulled in the middle of a copy", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dos_test::DosWorld world;
+    platform::DosConfig config = world.Config();
+    if (c.mounted) {
+      config.environment.erase("TRONSEK_FLOPPIES");
+      config.environment["TRONSEK_DRIVE_A"] = world.Host("stick");
+      std::filesystem::create_directories(world.Host("stick"));
+    }
+    platform::LinuxDos dos(config);
+    const std::string folder = world.Host(c.mounted ? "stick" : "floppies/disk001");
+    Handle h = kNoHandle;
+    ASSERT_EQ(dos.Create("A:\\SLICE.000", h), 0);
+    std::uint16_t done = 0;
+    ASSERT_EQ(dos.Write(h, "abc", 3, done), 0);
+    std::filesystem::rename(folder, folder + ".away");
+    if (c.waited) {
+      dos.PushWrites();
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(dos.Write(h, "def", 3, done), 152);
+    EXPECT_EQ(done, 0);
+    std::filesystem::rename(folder + ".away", folder);
+    EXPECT_EQ(dos.Write(h, "def", 3, done), 0);
+    EXPECT_EQ(dos.Close(h), 0);
+    EXPECT_EQ(world.temp.ReadFile(c.mounted ? "stick/SLICE.000" : "floppies/disk001/SLICE.000"), "abcdef");
+  }
 }
 
 TEST(DosBox, AMountedMediumReplacesTheBox) {

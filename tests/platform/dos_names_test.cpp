@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "dos_fixture.h"
@@ -198,6 +200,90 @@ TEST(DosNames, AFolderThatCannotBeListedIsAFailureNotAMissingName) {
   EXPECT_EQ(dos.ChangeDirectory("JEUX"), 0);
   EXPECT_EQ(dos.ShortName("..\\my_backup_archive.tar.gz", name), 0);
   EXPECT_EQ(harness::Str(name), "MYBACK~1.GZ");
+}
+
+// A folder's listing is kept for the lookups that follow while the folder stays as it was: an
+// entry added, removed or renamed after it was read, by this program or another, is seen at the
+// next lookup, also when the change comes at once after a reading (a kept listing is then one
+// that had been still for seconds), and also through an alias handed out before.
+TEST(DosNames, AListingKeptForLaterLookupsGivesWayToAnyChangeOfItsFolder) {
+  struct Case {
+    const char* what;
+    std::function<void(const dos_test::DosWorld& w)> change;
+    std::string dosName;
+    std::string host;  // empty: not found
+  };
+  const Case cases[] = {
+      {"an entry added", [](const dos_test::DosWorld& w) { w.temp.WriteFile("c/work/Other.txt", "o"); }, "OTHER.TXT", "Other.txt"},
+      {"an entry removed", [](const dos_test::DosWorld& w) { std::filesystem::remove(w.Host("c/work/Readme.TXT")); }, "README.TXT", ""},
+      {"an entry renamed", [](const dos_test::DosWorld& w) {
+         std::filesystem::rename(w.Host("c/work/Readme.TXT"), w.Host("c/work/LisezMoi"));
+       },
+       "LISEZMOI", "LisezMoi"},
+      {"a long name taking the alias's place",
+       [](const dos_test::DosWorld& w) {
+         std::filesystem::rename(w.Host("c/work/my_backup_archive.tar.gz"), w.Host("c/work/gone.tar.gz"));
+         w.temp.WriteFile("c/work/Myback~1.gz", "short");
+       },
+       "MYBACK~1.GZ", "Myback~1.gz"},
+  };
+  struct Timing {
+    const char* what;
+    time_t settledSeconds;
+    bool pause;  // past the clock step of any file system the tests run on
+  };
+  const Timing timings[] = {{"every listing kept, changed later", 0, true},
+                            {"as the program keeps them, changed at once", 3, false}};
+  for (const Timing& t : timings) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(t.what) + ": " + c.what);
+      dos_test::DosWorld world;
+      world.temp.WriteFile("c/work/Readme.TXT", "r");
+      world.temp.WriteFile("c/work/my_backup_archive.tar.gz", "b");
+      const std::string folder = world.Host("c/work");
+      platform::FolderNames names;
+      names.settledSeconds = t.settledSeconds;
+      struct stat status {}, entry {};
+      ASSERT_EQ(::stat(folder.c_str(), &status), 0);
+      ASSERT_EQ(names.LookUp(folder, status, "readme.txt", entry).value_or(""), "Readme.TXT");
+      ASSERT_EQ(names.DosNameOf(folder, "my_backup_archive.tar.gz"), "MYBACK~1.GZ");
+      if (t.pause) std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      c.change(world);
+      ASSERT_EQ(::stat(folder.c_str(), &status), 0);
+      EXPECT_EQ(names.LookUp(folder, status, c.dosName, entry).value_or(""), c.host);
+    }
+  }
+}
+
+// What is kept is used: a folder read once answers again while it cannot be read any more (no
+// handle left), until the program forgets it at a wait for the user.
+TEST(DosNames, AKeptListingAnswersUntilForgotten) {
+  dos_test::DosWorld world;
+  world.temp.WriteFile("c/work/Readme.TXT", "r");
+  const std::string folder = world.Host("c/work");
+  platform::FolderNames names;
+  names.settledSeconds = 0;
+  struct stat status {}, entry {};
+  ASSERT_EQ(::stat(folder.c_str(), &status), 0);
+  ASSERT_EQ(names.LookUp(folder, status, "README.TXT", entry).value_or(""), "Readme.TXT");
+  EXPECT_TRUE(S_ISREG(entry.st_mode));
+  const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(lowestFree, 0);
+  ::close(lowestFree);
+  rlimit limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+  rlimit none = limit;
+  none.rlim_cur = static_cast<rlim_t>(lowestFree);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+  std::uint8_t kept = 0, forgotten = 0;
+  const std::string found = names.LookUp(folder, status, "readme.txt", entry, &kept).value_or("");
+  names.Forget();
+  const bool foundAfter = names.LookUp(folder, status, "readme.txt", entry, &forgotten).has_value();
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+  EXPECT_EQ(found, "Readme.TXT");
+  EXPECT_EQ(kept, 0);
+  EXPECT_FALSE(foundAfter);
+  EXPECT_EQ(forgotten, 4);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "dos_fixture.h"
 #include "platform/linux/dos_path.h"
 
@@ -144,6 +146,46 @@ TEST_F(DosDrives, NothingResolvesOutsideTheMappedFolder) {
   // A link that stays inside the drive is an ordinary folder.
   ASSERT_EQ(dos.Open("C:\\inlink\\w.txt", 0, h), 0);
   EXPECT_EQ(dos.Close(h), 0);
+}
+
+// A folder of the drive swapped for a link to outside it while the program runs, with no wait
+// for the user in between: the very next call through it is refused, whichever way the path
+// reaches it (as typed in any case, spelled as on the host, through the current directory).
+TEST_F(DosDrives, AFolderTurnedIntoALinkOutsideIsRefusedAtTheNextCall) {
+  struct Case {
+    const char* what;
+    std::string changeTo;  // the current directory before the swap, empty for none
+    std::string path;
+  };
+  const Case cases[] = {
+      {"typed in another case", "", "C:\\SUB\\F.TXT"},
+      {"spelled as on the host", "", "C:\\sub\\f.txt"},
+      {"from the current directory", "C:\\SUB", "F.TXT"},
+      {"a folder below it", "", "C:\\SUB\\IN\\G.TXT"},
+  };
+  world.temp.WriteFile("outside/f.txt", "secret");
+  world.temp.WriteFile("outside/in/g.txt", "secret");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(world.Host("c/sub"));
+    world.temp.WriteFile("c/sub/f.txt", "mine");
+    world.temp.WriteFile("c/sub/in/g.txt", "mine");
+    platform::LinuxDos dos(world.Config());
+    platform::Handle h = platform::kNoHandle;
+    if (!c.changeTo.empty()) {
+      ASSERT_EQ(dos.ChangeDirectory(c.changeTo), 0);
+    }
+    ASSERT_EQ(dos.Open(c.path, 0, h), 0);
+    EXPECT_EQ(dos.Close(h), 0);
+
+    std::filesystem::remove_all(world.Host("c/sub"));
+    ASSERT_EQ(::symlink(world.Host("outside").c_str(), world.Host("c/sub").c_str()), 0);
+    EXPECT_EQ(dos.Open(c.path, 0, h), 5);
+    EXPECT_EQ(dos.Create(c.path, h), 5);
+    EXPECT_EQ(dos.HostPath(c.path), "");
+    EXPECT_EQ(world.temp.ReadFile("outside/f.txt"), "secret");
+    EXPECT_EQ(world.temp.ReadFile("outside/in/g.txt"), "secret");
+  }
 }
 
 TEST(DosArgument, HostPathsBecomeDosPathsThroughTheDriveTable) {
