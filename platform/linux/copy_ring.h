@@ -36,7 +36,7 @@ class CopyRing {
 
  private:
   static constexpr std::size_t kPage = 4096;
-  static constexpr std::size_t kBlocks = 3;  // blocks between two moves of the carried bytes
+  static constexpr std::size_t kBlocks = 8;  // blocks between two moves of the carried bytes
 
   std::size_t blockSize_;
   std::size_t bytes_;
