@@ -54,7 +54,7 @@ FolderNames::Listing& FolderNames::ListingOf(const std::string& folder, const st
   listing.changed = status.st_ctim;
   const bool read = EntriesOf(folder, listing.entries, error);
   // Read, but too soon after a change to be trusted next time: used this once.
-  listing.kept = read && ::time(nullptr) - status.st_ctim.tv_sec >= settledSeconds;
+  listing.kept = read && status.st_ino != 0 && ::time(nullptr) - status.st_ctim.tv_sec >= settledSeconds;
   return listing;
 }
 
