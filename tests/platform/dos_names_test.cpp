@@ -232,7 +232,9 @@ TEST(DosNames, AListingKeptForLaterLookupsGivesWayToAnyChangeOfItsFolder) {
     time_t settledSeconds;
     bool pause;  // past the clock step of any file system the tests run on
   };
-  const Timing timings[] = {{"every listing kept, changed later", 0, true},
+  // A file's times may run a little ahead of the coarse clock the age is read from: a listing
+  // counts as settled at once only with a margin below zero.
+  const Timing timings[] = {{"every listing kept, changed later", -60, true},
                             {"as the program keeps them, changed at once", 3, false}};
   for (const Timing& t : timings) {
     for (const Case& c : cases) {
@@ -262,7 +264,7 @@ TEST(DosNames, AKeptListingAnswersUntilForgotten) {
   world.temp.WriteFile("c/work/Readme.TXT", "r");
   const std::string folder = world.Host("c/work");
   platform::FolderNames names;
-  names.settledSeconds = 0;
+  names.settledSeconds = -60;  // every listing kept at once (see above)
   struct stat status {}, entry {};
   ASSERT_EQ(::stat(folder.c_str(), &status), 0);
   ASSERT_EQ(names.LookUp(folder, status, "README.TXT", entry).value_or(""), "Readme.TXT");
