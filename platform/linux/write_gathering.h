@@ -1,8 +1,10 @@
 #pragma once
-// Writes of a file gathered into whole 64 KiB pieces at 64 KiB-aligned offsets. The programs
+// Writes of a file gathered into whole 256 KiB pieces at 256 KiB-aligned offsets. The programs
 // write 65535-byte blocks, so every block would start one byte further from a page boundary;
-// the page cache serves such writes far slower than aligned ones. The bytes beyond the last
-// boundary are carried until the next write completes their piece, or until a flush.
+// the page cache serves such writes far slower than aligned ones, and large aligned ones let it
+// take its pages in large runs (a quarter of a MiB measured faster than 64 KiB, a whole MiB no
+// better). The bytes beyond the last boundary are carried until the next writes complete their
+// piece, or until a flush.
 //
 // A piece that fails is reported on the write that made it due: that write then counts as not
 // done (the carried bytes of earlier writes stay carried), so a retry of the same block at the
@@ -18,7 +20,7 @@
 
 namespace platform::host {
 
-inline constexpr std::size_t kPiece = 65536;
+inline constexpr std::size_t kPiece = 256 * 1024;
 
 class GatheredWrites {
  public:

@@ -92,7 +92,7 @@ TEST(WriteGathering, OnlyWholeAlignedPiecesReachTheFileUntilAFlush) {
 TEST(WriteGathering, AFailedPieceFailsTheWriteThatMadeItDueAndItsRetryWritesTheSameBytes) {
   TempFile file;
   GatheredWrites gathered;
-  const std::string first = Bytes(65535, 3), second = Bytes(65535, 4);
+  const std::string first = Bytes(kPiece - 1, 3), second = Bytes(65535, 4);
   ASSERT_EQ(gathered.Write(file.fd, first.data(), first.size()), 0);  // all carried
   // The piece the second block completes cannot be written (a handle that takes no writes).
   const int readOnly = ::open(file.path.c_str(), O_RDONLY);
@@ -117,15 +117,24 @@ TEST(WriteGathering, BytesWrittenInPlaceReachTheFileWhereverTheNextBlockLies) {
     const char* name;
     std::vector<Step> steps;  // a 65535-byte block each (kCopied: 300 bytes by copy)
   };
-  const Case kCases[] = {
-      {"each block after the carried bytes", {kJoined, kJoined, kJoined, kJoined}},
-      {"each block somewhere else", {kElsewhere, kElsewhere, kElsewhere}},
-      {"the carried bytes moved before the next block", {kJoined, kMoved, kJoined}},
-      {"set aside, then a block after where they were", {kJoined, kSetAside, kJoined}},
-      {"a copying write between blocks in place", {kJoined, kCopied, kJoined, kCopied, kElsewhere}},
-      {"a refused piece, then the same block again", {kJoined, kRefused, kJoined}},
-  };
   constexpr std::size_t kBlock = 65535;
+  // Runs of blocks long enough for pieces to fall due in them.
+  const std::vector<Step> run(kPiece / kBlock + 1, kJoined), away(kPiece / kBlock + 2, kElsewhere);
+  const std::vector<Step> allButOne(kPiece / kBlock, kJoined);  // the next block completes a piece
+  auto join = [](std::initializer_list<std::vector<Step>> parts) {
+    std::vector<Step> all;
+    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+  };
+  const Case kCases[] = {
+      {"each block after the carried bytes", join({run, run})},
+      {"each block somewhere else", away},
+      {"the carried bytes moved before the next block", join({run, {kMoved}, run})},
+      {"set aside, then a block after where they were", join({run, {kSetAside}, run})},
+      {"a copying write between blocks in place", join({run, {kCopied}, run, {kCopied, kElsewhere}})},
+      {"a refused piece, then the same block again", join({allButOne, {kRefused}, run})},
+  };
+
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     TempFile file;
