@@ -57,7 +57,8 @@ class FolderNames {
 
   // How long a folder's status must have stood still for its listing to be kept: longer than
   // the coarsest step of a file system's clock (2 s on FAT), so that a change after the reading
-  // cannot fall within the same step and leave the time as it was. Tests shorten it.
+  // cannot fall within the same step and leave the time as it was. Tests lower it (below zero:
+  // every listing kept at once).
   time_t settledSeconds = 3;
 
  private:
