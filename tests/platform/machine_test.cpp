@@ -346,7 +346,8 @@ TEST(MachineTime, TicksAndRetrace) {
 // keeps no space reserved past its end.
 TEST(MachineCopyBuffer, CarriedBytesOfEveryFileSurviveTheBlocksReadAfterThem) {
   harness::TempDrives drives;
-  std::string source(300 * 65535 + 1234, '\0');
+  // Long enough for space to be reserved ahead of A, whose end falls inside that space.
+  std::string source(304 * 65535 + 1234, '\0');
   unsigned seed = 9;
   for (char& c : source) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 16);
   drives.WriteFile("c/work/IN.BIN", source);
