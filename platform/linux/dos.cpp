@@ -362,7 +362,10 @@ struct Dos::Impl {
     std::uint8_t* at = nullptr;
     if (tenant != nullptr && tenant->gathered.InPlace()) {
       at = tenant->gathered.TailEnd();
-      if (!ring.Fits(at)) {
+      // Moved back while they are few (just after a piece went out) rather than when a block
+      // no longer fits, by which time they may be most of a piece.
+      const bool few = tenant->gathered.carried() < ring.blockSize();
+      if (!ring.Fits(at) || (few && !ring.FitsPiece(at))) {
         tenant->gathered.MoveTail(ring.AtPageOffset(ring.PageOffsetOf(tenant->gathered.TailStart())));
         at = tenant->gathered.TailEnd();
       }
