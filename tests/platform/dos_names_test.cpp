@@ -16,6 +16,30 @@
 
 namespace {
 
+// While it lives no file handle is left: the limit brought down to the lowest free handle.
+class NoHandleLeft {
+ public:
+  NoHandleLeft() {
+    const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (lowestFree < 0) return;
+    saved_ = ::getrlimit(RLIMIT_NOFILE, &limit_) == 0;
+    ::close(lowestFree);
+    rlimit none = limit_;
+    none.rlim_cur = static_cast<rlim_t>(lowestFree);
+    ok_ = saved_ && ::setrlimit(RLIMIT_NOFILE, &none) == 0;
+  }
+  ~NoHandleLeft() {
+    if (saved_) ::setrlimit(RLIMIT_NOFILE, &limit_);
+  }
+  NoHandleLeft(const NoHandleLeft&) = delete;
+  NoHandleLeft& operator=(const NoHandleLeft&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  rlimit limit_{};
+  bool saved_ = false, ok_ = false;
+};
+
 TEST(DosNames, LookUpFindsTheExactSpellingFirstThenAnyCase) {
   dos_test::DosWorld world;
   for (const char* name : {"Readme.TXT", "caf\xC3\xA9.txt", "Both", "BOTH", "\xC3\x89t\xC3\xA9", "bad\xFF.txt", "LISEZMOI"}) {
@@ -178,17 +202,12 @@ TEST(DosNames, AFolderThatCannotBeListedIsAFailureNotAMissingName) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    // No handle left: the limit brought down to the lowest free one.
-    const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(lowestFree, 0);
-    ::close(lowestFree);
-    rlimit limit{};
-    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
-    rlimit none = limit;
-    none.rlim_cur = static_cast<rlim_t>(lowestFree);
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
-    const std::uint8_t result = c.call();
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+    std::uint8_t result = 0;
+    {
+      NoHandleLeft none;
+      ASSERT_TRUE(none.ok());
+      result = c.call();
+    }
     EXPECT_EQ(result, 4);
   }
   EXPECT_TRUE(name.empty());
@@ -269,19 +288,16 @@ TEST(DosNames, AKeptListingAnswersUntilForgotten) {
   ASSERT_EQ(::stat(folder.c_str(), &status), 0);
   ASSERT_EQ(names.LookUp(folder, status, "README.TXT", entry).value_or(""), "Readme.TXT");
   EXPECT_TRUE(S_ISREG(entry.st_mode));
-  const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(lowestFree, 0);
-  ::close(lowestFree);
-  rlimit limit{};
-  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
-  rlimit none = limit;
-  none.rlim_cur = static_cast<rlim_t>(lowestFree);
-  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
   std::uint8_t kept = 0, forgotten = 0;
-  const std::string found = names.LookUp(folder, status, "readme.txt", entry, &kept).value_or("");
-  names.Forget();
-  const bool foundAfter = names.LookUp(folder, status, "readme.txt", entry, &forgotten).has_value();
-  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+  std::string found;
+  bool foundAfter = false;
+  {
+    NoHandleLeft none;
+    ASSERT_TRUE(none.ok());
+    found = names.LookUp(folder, status, "readme.txt", entry, &kept).value_or("");
+    names.Forget();
+    foundAfter = names.LookUp(folder, status, "readme.txt", entry, &forgotten).has_value();
+  }
   EXPECT_EQ(found, "Readme.TXT");
   EXPECT_EQ(kept, 0);
   EXPECT_FALSE(foundAfter);
