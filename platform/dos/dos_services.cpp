@@ -27,32 +27,36 @@ const char* Asciiz(std::string_view path) {
   return pathBuffer;
 }
 
-// Runs the call and turns its outcome into the programs' I/O result.
-std::uint8_t Call(Registers& r) {
-  PresentBeforeService();
-  DosCriticalError = 0;
-  bool failed = Int21(r);
+// The programs' I/O result of a call that may have failed: a critical error (150 and its code)
+// raised during the call, or DOS's error number.
+std::uint8_t Outcome(bool failed, const Registers& r) {
   if (!failed) return 0;
   std::uint16_t critical = DosCriticalError;
   if (critical != 0) return static_cast<std::uint8_t>(150 + (critical & 0xFF));
   return static_cast<std::uint8_t>(r.ax);
+}
+
+std::uint8_t Call(Registers& r) {
+  PresentBeforeService();
+  DosCriticalError = 0;
+  return Outcome(Int21(r), r);
 }
 
 std::uint8_t CallWithData(Registers& r, std::uint16_t segment) {
   PresentBeforeService();
   DosCriticalError = 0;
-  bool failed = dos::Int21WithData(r, segment);
-  if (!failed) return 0;
-  std::uint16_t critical = DosCriticalError;
-  if (critical != 0) return static_cast<std::uint8_t>(150 + (critical & 0xFF));
-  return static_cast<std::uint8_t>(r.ax);
+  return Outcome(dos::Int21WithData(r, segment), r);
 }
 
-std::uint8_t PathCall(std::uint16_t ax, std::string_view path) {
+// A call on the path in DS:DX, with CX = 0 (the attributes of a file it makes); the handle it
+// opens, if any, comes back in AX.
+std::uint8_t PathCall(std::uint16_t ax, std::string_view path, Handle* handle = nullptr) {
   Registers r;
   r.ax = ax;
   r.dx = Offset(Asciiz(path));
-  return Call(r);
+  std::uint8_t error = Call(r);
+  if (handle != nullptr) *handle = error == 0 ? r.ax : kNoHandle;
+  return error;
 }
 
 bool ValidHandle(Handle handle) { return handle >= 0 && handle <= 0xFFFF; }
@@ -93,35 +97,15 @@ std::uint8_t DriveNumber(char letter) {
 }  // namespace
 
 std::uint8_t Dos::Open(std::string_view path, std::uint8_t mode, Handle& handle) {
-  handle = kNoHandle;
-  Registers r;
-  r.ax = static_cast<std::uint16_t>(0x3D00 | mode);
-  r.dx = Offset(Asciiz(path));
-  std::uint8_t error = Call(r);
-  if (error == 0) handle = r.ax;
-  return error;
+  return PathCall(static_cast<std::uint16_t>(0x3D00 | mode), path, &handle);
 }
 
 std::uint8_t Dos::Create(std::string_view path, Handle& handle) {
-  handle = kNoHandle;
-  Registers r;
-  r.ax = 0x3C00;
-  r.cx = 0;
-  r.dx = Offset(Asciiz(path));
-  std::uint8_t error = Call(r);
-  if (error == 0) handle = r.ax;
-  return error;
+  return PathCall(0x3C00, path, &handle);
 }
 
 std::uint8_t Dos::CreateNew(std::string_view path, Handle& handle) {
-  handle = kNoHandle;
-  Registers r;
-  r.ax = 0x5B00;
-  r.cx = 0;
-  r.dx = Offset(Asciiz(path));
-  std::uint8_t error = Call(r);
-  if (error == 0) handle = r.ax;
-  return error;
+  return PathCall(0x5B00, path, &handle);
 }
 
 std::uint8_t Dos::Commit(Handle handle) {

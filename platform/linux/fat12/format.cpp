@@ -7,20 +7,11 @@
 #include <ctime>
 #include <vector>
 
+#include "platform/linux/fat12/little_endian.h"
 #include "platform/linux/fat12/volume.h"
 
 namespace platform::fat12 {
 namespace {
-
-void Put16(std::uint8_t* at, unsigned value) {
-  at[0] = static_cast<std::uint8_t>(value);
-  at[1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-void Put32(std::uint8_t* at, std::uint32_t value) {
-  Put16(at, value & 0xFFFF);
-  Put16(at + 2, value >> 16);
-}
 
 // The boot code of a disk that holds no system: int 18h, where the BIOS tries the next drive.
 constexpr std::uint8_t kNoSystem[] = {0xCD, 0x18, 0xEB, 0xFE};

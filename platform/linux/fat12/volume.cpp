@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "platform/linux/dos_errors.h"
+#include "platform/linux/fat12/little_endian.h"
 
 namespace platform::fat12 {
 namespace {
@@ -20,16 +21,6 @@ constexpr std::uint8_t kLongNamePart = 0x0F;
 constexpr std::uint8_t kFileExists = 80;
 constexpr std::uint32_t kLargestSize = 0xFFFFFFFF;
 
-unsigned Get16(const std::uint8_t* at) { return at[0] | at[1] << 8; }
-std::uint32_t Get32(const std::uint8_t* at) { return Get16(at) | static_cast<std::uint32_t>(Get16(at + 2)) << 16; }
-void Put16(std::uint8_t* at, unsigned value) {
-  at[0] = static_cast<std::uint8_t>(value);
-  at[1] = static_cast<std::uint8_t>(value >> 8);
-}
-void Put32(std::uint8_t* at, std::uint32_t value) {
-  Put16(at, value & 0xFFFF);
-  Put16(at + 2, value >> 16);
-}
 
 std::uint8_t ReadError(int e) { return DosErrorFromErrno(e, platform::Medium::kRead); }
 std::uint8_t WriteError(int e) { return DosErrorFromErrno(e, platform::Medium::kChange); }
