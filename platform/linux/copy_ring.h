@@ -3,6 +3,8 @@
 // bytes that the file written from it last still carries (write_gathering.h), so that file's
 // next piece goes out in one stretch from here, and the carried bytes are never copied; they
 // move back to the ring's start only when the ring has no room left for another piece.
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -13,10 +15,6 @@ namespace platform::host {
 
 class CopyRing {
  public:
-  // Added to a file offset for the place within a page of a block that starts there, so the
-  // block is at the same offset within a cache line as in the file, not within the page.
-  static constexpr std::size_t kSkew = 1024;
-
   explicit CopyRing(std::size_t blockSize)
       : blockSize_(blockSize), bytes_(2 * kPage + kPieces * kPiece + 2 * blockSize),
         memory_(std::make_unique<std::uint8_t[]>(bytes_)) {
@@ -25,20 +23,31 @@ class CopyRing {
     block_ = start_;
   }
 
-  // The place in the ring's first page at `offset` within a page.
-  std::uint8_t* AtPageOffset(std::size_t offset) const { return start_ + offset % kPage; }
-  std::size_t PageOffsetOf(const std::uint8_t* at) const { return static_cast<std::size_t>(at - start_) % kPage; }
-  // A whole block fits from `at` on; a whole piece and a block.
-  bool Fits(const std::uint8_t* at) const { return at + blockSize_ <= memory_.get() + bytes_; }
-  bool FitsPiece(const std::uint8_t* at) const { return at + kPiece + blockSize_ <= memory_.get() + bytes_; }
-  std::size_t blockSize() const { return blockSize_; }
-  // The block read last: what the copy buffer holds.
+  // The next block goes right after the bytes `tenant` carries in the ring. They move back to the
+  // ring's start, keeping their place within a page, while they are few (just after a piece
+  // went out) once no other piece fits after them, or when not even a block does.
+  std::uint8_t* PlaceAfter(GatheredWrites& tenant) {
+    const bool few = tenant.carried() < blockSize_;
+    if (!Fits(tenant.TailEnd(), blockSize_) || (few && !Fits(tenant.TailEnd(), kPiece + blockSize_))) {
+      tenant.MoveTail(start_ + static_cast<std::size_t>(tenant.TailStart() - start_) % kPage);
+    }
+    return block_ = tenant.TailEnd();
+  }
+  // With nothing carried in the ring, a block from `position` in its file goes at the same offset
+  // within a cache line, a quarter page further within the page: the kernel's copies between two
+  // addresses at different offsets within a cache line run at half speed.
+  std::uint8_t* PlaceFor(off_t position) {
+    return block_ = start_ + (static_cast<std::size_t>(position < 0 ? 0 : position) + kSkew) % kPage;
+  }
+  // The block placed last: what the copy buffer holds.
   std::uint8_t* block() const { return block_; }
-  void Place(std::uint8_t* at) { block_ = at; }
 
  private:
   static constexpr std::size_t kPage = 4096;
+  static constexpr std::size_t kSkew = 1024;
   static constexpr std::size_t kPieces = 4;  // about the pieces between two moves of the carried bytes
+
+  bool Fits(const std::uint8_t* at, std::size_t count) const { return at + count <= memory_.get() + bytes_; }
 
   std::size_t blockSize_;
   std::size_t bytes_;

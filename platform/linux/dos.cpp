@@ -353,29 +353,13 @@ struct Dos::Impl {
   // The file whose carried bytes lie in the copy ring: the next block read goes after them.
   Handle ringTenant = kNoHandle;
 
-  // Where the next block read into the ring goes: after the carried bytes, which keep their
-  // place within a page when they move back to the ring's start; with none, at the same place
-  // within a page as the block's place in its file (plus a quarter page). A copy between two
-  // addresses at different offsets within a cache line runs far slower in the kernel.
+  // Where the next block read into the ring goes (copy_ring.h).
   std::uint8_t* PlaceBlock(host::CopyRing& ring, Handle source) {
-    OpenFile* tenant = Find(ringTenant);
-    std::uint8_t* at = nullptr;
-    if (tenant != nullptr && tenant->gathered.InPlace()) {
-      at = tenant->gathered.TailEnd();
-      // Moved back while they are few (just after a piece went out) rather than when a block
-      // no longer fits, by which time they may be most of a piece.
-      const bool few = tenant->gathered.carried() < ring.blockSize();
-      if (!ring.Fits(at) || (few && !ring.FitsPiece(at))) {
-        tenant->gathered.MoveTail(ring.AtPageOffset(ring.PageOffsetOf(tenant->gathered.TailStart())));
-        at = tenant->gathered.TailEnd();
-      }
-    } else {
-      const OpenFile* from = Find(source);
-      const off_t position = from != nullptr ? ::lseek(from->fd, 0, SEEK_CUR) : 0;
-      at = ring.AtPageOffset(static_cast<std::size_t>(std::max<off_t>(position, 0)) + host::CopyRing::kSkew);
+    if (OpenFile* tenant = Find(ringTenant); tenant != nullptr && tenant->gathered.InPlace()) {
+      return ring.PlaceAfter(tenant->gathered);
     }
-    ring.Place(at);
-    return at;
+    const OpenFile* from = Find(source);
+    return ring.PlaceFor(from != nullptr ? ::lseek(from->fd, 0, SEEK_CUR) : 0);
   }
 
   void SetAsideRing() {
