@@ -178,7 +178,10 @@ struct OpenFile {
   std::uint32_t seen = 0;           // removable files: Dos::Impl::waits when last found in place,
   std::int64_t seenAt = 0;          // and the monotonic milliseconds then
   host::GatheredWrites gathered;    // the bytes written that wait for the rest of their piece
+  bool servable = false;            // its reads may come from the bytes the copy ring remembers
 };
+
+host::FileKey KeyOf(const OpenFile& file) { return {file.device, file.inode}; }
 
 // A DOS path resolved to the host.
 struct Resolved {
@@ -343,6 +346,7 @@ struct Dos::Impl {
     file.seen = waits;
     file.seenAt = MonotonicMilliseconds();
     if (!file.removable && file.access != kReadOnly) file.gathered.ReserveAhead();
+    file.servable = ring != nullptr && ring->Opened(KeyOf(file), opened, file.access != kReadOnly);
     std::size_t place = 0;
     while (place < files.size() && files[place].fd >= 0) ++place;
     if (place == files.size()) files.emplace_back();
@@ -350,16 +354,18 @@ struct Dos::Impl {
     return static_cast<Handle>(kFirstHandle + place);
   }
 
-  // The file whose carried bytes lie in the copy ring: the next block read goes after them.
+  // The copy buffer, once the programs use it; and the file whose carried bytes lie in it: the
+  // next block read goes after them.
+  host::CopyRing* ring = nullptr;
   Handle ringTenant = kNoHandle;
 
   // Where the next block read into the ring goes (copy_ring.h).
-  std::uint8_t* PlaceBlock(host::CopyRing& ring, Handle source) {
+  std::uint8_t* PlaceBlock(host::CopyRing& into, Handle source) {
     if (OpenFile* tenant = Find(ringTenant); tenant != nullptr && tenant->gathered.InPlace()) {
-      return ring.PlaceAfter(tenant->gathered);
+      return into.PlaceAfter(tenant->gathered);
     }
     const OpenFile* from = Find(source);
-    return ring.PlaceFor(from != nullptr ? ::lseek(from->fd, 0, SEEK_CUR) : 0);
+    return into.PlaceFor(from != nullptr ? ::lseek(from->fd, 0, SEEK_CUR) : 0);
   }
 
   void SetAsideRing() {
@@ -367,8 +373,14 @@ struct Dos::Impl {
     ringTenant = kNoHandle;
   }
 
-  // `ringBlock`: the bytes are the copy ring's block, where the file may leave its carried bytes.
-  std::uint8_t Write(Handle handle, const void* buffer, std::uint16_t count, std::uint16_t& done, std::uint8_t* ringBlock);
+  void Forget(const OpenFile& file) {
+    if (ring != nullptr) ring->Forget(KeyOf(file));
+  }
+
+  // With `into`, the bytes go into the copy ring, or are served from it when it remembers them.
+  std::uint8_t Read(Handle handle, void* buffer, std::uint16_t count, std::uint16_t& done, host::CopyRing* into);
+  // With `from`, the bytes are the copy ring's block, where the file may leave its carried bytes.
+  std::uint8_t Write(Handle handle, const void* buffer, std::uint16_t count, std::uint16_t& done, host::CopyRing* from);
 
   OpenFile* Find(Handle handle) {
     auto place = static_cast<std::size_t>(handle - kFirstHandle);
@@ -538,7 +550,10 @@ void LinuxDos::PushWrites() {
   }
 }
 
-void LinuxDos::SetAsideCopyRing() { impl_->SetAsideRing(); }
+void LinuxDos::SetAsideCopyRing() {
+  impl_->SetAsideRing();
+  impl_->ring = nullptr;
+}
 
 void LinuxDos::DrawBeforeBlocking(void (*draw)(void*), void* context) {
   impl_->draw = draw;
@@ -691,6 +706,14 @@ std::uint8_t Dos::Close(Handle handle) {
   // box's floppies are host folders that nobody takes out.
   int e = file->gathered.Flush(file->fd);
   if (e == 0) file->gathered.GiveBackReserve(file->fd);
+  if (impl_->ring != nullptr && file->access != kReadOnly) {
+    struct stat closed {};
+    if (e == 0 && ::fstat(file->fd, &closed) == 0) {
+      impl_->ring->Sealed(KeyOf(*file), closed);
+    } else {
+      impl_->Forget(*file);
+    }
+  }
   if (e == 0 && file->removable && file->floppy == 0 && file->access != kReadOnly) {
     e = Sync(file->fd);
     int folder = ::open(ParentOf(file->hostPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -706,16 +729,34 @@ std::uint8_t Dos::Close(Handle handle) {
 }
 
 std::uint8_t Dos::Read(Handle handle, void* buffer, std::uint16_t count, std::uint16_t& done) {
+  return impl_->Read(handle, buffer, count, done, nullptr);
+}
+
+std::uint8_t Dos::Impl::Read(Handle handle, void* buffer, std::uint16_t count, std::uint16_t& done, host::CopyRing* into) {
   done = 0;
-  if (ImageDrive* image = impl_->ImageFile(handle)) return image->Read(handle, buffer, count, done);
-  OpenFile* file = impl_->Find(handle);
+  if (ImageDrive* on = ImageFile(handle)) return on->Read(handle, into != nullptr ? PlaceBlock(*into, handle) : buffer, count, done);
+  OpenFile* file = Find(handle);
   if (file == nullptr) return kInvalidHandle;
-  FaultResult f = impl_->Fault(DosOp::kRead, file->hostPath);
+  FaultResult f = Fault(DosOp::kRead, file->hostPath);
   if (f.error != 0 && !f.shortCount) return f.error;
   if (file->access == 1) return kAccessDenied;
-  if (impl_->Swapped(*file)) return kDriveNotReady;
+  if (Swapped(*file)) return kDriveNotReady;
   if (int e = file->gathered.Flush(file->fd); e != 0) return DosErrorFromErrno(e, Medium::kChange);
   std::size_t limit = f.shortCount ? std::min<std::size_t>(count, *f.shortCount) : count;
+  if (into != nullptr) {
+    // Bytes the ring remembers are the file's as its writer left them: no read, only the file's
+    // position moves past them (and back when they are not there).
+    const auto length = static_cast<off_t>(limit);
+    const off_t past = file->servable && f.error == 0 ? ::lseek(file->fd, length, SEEK_CUR) : -1;
+    if (past >= 0) {
+      if (into->Serve(KeyOf(*file), past - length, limit) != nullptr) {
+        done = static_cast<std::uint16_t>(limit);
+        return 0;
+      }
+      if (::lseek(file->fd, past - length, SEEK_SET) < 0) return DosErrorFromErrno(errno, Medium::kRead);
+    }
+    buffer = PlaceBlock(*into, handle);
+  }
   host::Transfer t = host::ReadAll(file->fd, buffer, limit);
   done = static_cast<std::uint16_t>(t.bytes);
   if (t.error != 0) return DosErrorFromErrno(t.error, Medium::kRead);
@@ -727,16 +768,16 @@ std::uint8_t Dos::Write(Handle handle, const void* buffer, std::uint16_t count, 
 }
 
 std::uint8_t Dos::Read(Handle handle, const CopyBuffer& buffer, std::uint16_t count, std::uint16_t& done) {
-  auto& ring = *reinterpret_cast<host::CopyRing*>(buffer.where_);
-  return Read(handle, impl_->PlaceBlock(ring, handle), std::min(count, buffer.size_), done);
+  impl_->ring = reinterpret_cast<host::CopyRing*>(buffer.where_);
+  return impl_->Read(handle, nullptr, std::min(count, buffer.size_), done, impl_->ring);
 }
 
 std::uint8_t Dos::Write(Handle handle, const CopyBuffer& buffer, std::uint16_t count, std::uint16_t& done) {
-  const auto& ring = *reinterpret_cast<const host::CopyRing*>(buffer.where_);
-  return impl_->Write(handle, ring.block(), std::min(count, buffer.size_), done, ring.block());
+  impl_->ring = reinterpret_cast<host::CopyRing*>(buffer.where_);
+  return impl_->Write(handle, impl_->ring->block(), std::min(count, buffer.size_), done, impl_->ring);
 }
 
-std::uint8_t Dos::Impl::Write(Handle handle, const void* buffer, std::uint16_t count, std::uint16_t& done, std::uint8_t* ringBlock) {
+std::uint8_t Dos::Impl::Write(Handle handle, const void* buffer, std::uint16_t count, std::uint16_t& done, host::CopyRing* from) {
   done = 0;
   if (ImageDrive* on = ImageFile(handle)) return on->Write(handle, buffer, count, done);
   OpenFile* file = Find(handle);
@@ -747,6 +788,7 @@ std::uint8_t Dos::Impl::Write(Handle handle, const void* buffer, std::uint16_t c
   if (Swapped(*file)) return kDriveNotReady;
   if (count == 0) {
     // Function 40h with CX=0 cuts the file at the current position.
+    Forget(*file);
     if (int e = file->gathered.Flush(file->fd); e != 0) return DosErrorFromErrno(e, Medium::kChange);
     off_t position = ::lseek(file->fd, 0, SEEK_CUR);
     if (position < 0 || ::ftruncate(file->fd, position) != 0) return DosErrorFromErrno(errno, Medium::kChange);
@@ -754,12 +796,19 @@ std::uint8_t Dos::Impl::Write(Handle handle, const void* buffer, std::uint16_t c
   }
   std::size_t limit = RoomFor(*file, f.shortCount ? std::min<std::size_t>(count, *f.shortCount) : count);
   int e = 0;
-  if (ringBlock != nullptr) {
+  if (from != nullptr) {
     // Only one file keeps its carried bytes in the ring: the one before sets them aside.
     if (ringTenant != handle) SetAsideRing();
     ringTenant = handle;
-    e = file->gathered.WriteInPlace(file->fd, ringBlock, limit);
+    const off_t at = file->gathered.Position(file->fd);
+    e = file->gathered.WriteInPlace(file->fd, from->block(), limit);
+    if (e == 0 && at >= 0) {
+      from->Wrote(KeyOf(*file), at, limit);
+    } else {
+      Forget(*file);
+    }
   } else {
+    Forget(*file);
     e = file->gathered.Write(file->fd, buffer, limit);
   }
   if (e != 0) return DosErrorFromErrno(e, Medium::kChange);
@@ -823,6 +872,8 @@ std::uint8_t Dos::Delete(std::string_view path) {
   if (r.names.empty()) return kAccessDenied;
   if (!r.found) return kFileNotFound;
   if (host::IsDirectory(r.hostPath)) return kAccessDenied;  // 41h deletes files only
+  // Its inode may soon be another file's.
+  if (impl_->ring != nullptr) impl_->ring->ForgetAll();
   if (::unlink(r.hostPath.c_str()) != 0) return ErrorOf(errno, r.hostPath, Medium::kChange);
   return 0;
 }

@@ -391,6 +391,98 @@ TEST(MachineCopyBuffer, CarriedBytesOfEveryFileSurviveTheBlocksReadAfterThem) {
   EXPECT_LE(st.st_blocks * 512, (st.st_size + 65535) / 65536 * 65536) << "space reserved past the end";
 }
 
+// A file cut through the copy buffer and read back through it right after (as a slice is copied
+// onto its floppy) gives what the host file holds, whatever happened to the file or to the
+// buffer in between: the bytes the buffer still holds are only as good as the file left alone.
+TEST(MachineCopyBuffer, AFileReadBackAfterItsCutGivesWhatItHoldsWhateverCameBetween) {
+  struct Case {
+    const char* name;
+    void (*between)(platform::Dos&, platform::CopyBuffer&, const std::string& hostPath);
+    std::int32_t readFrom;
+  };
+  auto changeByHand = [](platform::Dos&, platform::CopyBuffer&, const std::string& hostPath) {
+    std::fstream file(hostPath, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(70000);
+    file.write("changed by another program", 26);
+  };
+  auto writeThroughDos = [](platform::Dos& dos, platform::CopyBuffer&, const std::string&) {
+    platform::Handle h = platform::kNoHandle;
+    std::uint16_t done = 0;
+    ASSERT_EQ(dos.Open("SLICE.000", platform::kReadWrite, h), 0);
+    ASSERT_EQ(dos.Seek(h, 131000), 0);
+    ASSERT_EQ(dos.Write(h, "written again", 13, done), 0);
+    ASSERT_EQ(dos.Close(h), 0);
+  };
+  auto replaceFile = [](platform::Dos& dos, platform::CopyBuffer&, const std::string&) {
+    platform::Handle h = platform::kNoHandle;
+    std::uint16_t done = 0;
+    ASSERT_EQ(dos.Delete("SLICE.000"), 0);
+    ASSERT_EQ(dos.CreateNew("SLICE.000", h), 0);
+    ASSERT_EQ(dos.Write(h, "another file", 12, done), 0);
+    ASSERT_EQ(dos.Close(h), 0);
+  };
+  auto otherBlocksRead = [](platform::Dos& dos, platform::CopyBuffer& buffer, const std::string&) {
+    platform::Handle h = platform::kNoHandle;
+    std::uint16_t done = 0;
+    ASSERT_EQ(dos.Open("OTHER.BIN", platform::kReadOnly, h), 0);
+    while (dos.Read(h, buffer, 65535, done) == 0 && done > 0) {
+    }
+    ASSERT_EQ(dos.Close(h), 0);
+  };
+  using Between = void (*)(platform::Dos&, platform::CopyBuffer&, const std::string&);
+  const Between nothingBetween = [](platform::Dos&, platform::CopyBuffer&, const std::string&) {};
+  const Case cases[] = {
+      {"left alone", nothingBetween, 0},
+      {"left alone, read from its middle", nothingBetween, 200001},
+      {"changed by another program", changeByHand, 0},
+      {"written again through another handle", writeThroughDos, 0},
+      {"deleted and made again", replaceFile, 0},
+      {"other blocks read into the buffer", otherBlocksRead, 0},
+  };
+  std::string source(1457664 + 5000, '\0');
+  unsigned seed = 5;
+  for (char& c : source) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 16);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    harness::TempDrives drives;
+    drives.WriteFile("c/work/IN.BIN", source);
+    drives.WriteFile("c/work/OTHER.BIN", source.substr(0, 400000));
+    Machine pc(drives.Options());
+    platform::Dos& dos = pc.dos();
+    platform::CopyBuffer buffer = pc.AllocateCopyBuffer(65535);
+    platform::Handle in = platform::kNoHandle, slice = platform::kNoHandle, copy = platform::kNoHandle;
+    std::uint16_t done = 0, written = 0;
+    // The slice: a floppy's worth from the file's second block on, written as it is read.
+    ASSERT_EQ(dos.Open("IN.BIN", platform::kReadOnly, in), 0);
+    ASSERT_EQ(dos.Seek(in, 4000), 0);
+    ASSERT_EQ(dos.Create("SLICE.000", slice), 0);
+    for (std::int32_t left = 1457664; left > 0; left -= done) {
+      ASSERT_EQ(dos.Read(in, buffer, static_cast<std::uint16_t>(std::min(left, 65535)), done), 0);
+      ASSERT_EQ(dos.Write(slice, buffer, done, written), 0);
+    }
+    ASSERT_EQ(dos.Close(slice), 0);
+    c.between(dos, buffer, drives.workDir + "/SLICE.000");
+
+    ASSERT_EQ(dos.Open("SLICE.000", platform::kReadOnly, slice), 0);
+    ASSERT_EQ(dos.Seek(slice, c.readFrom), 0);
+    ASSERT_EQ(dos.Create("COPY.BIN", copy), 0);
+    while (dos.Read(slice, buffer, 65535, done) == 0 && done > 0) {
+      ASSERT_EQ(dos.Write(copy, buffer, done, written), 0);
+    }
+    std::int32_t end = 0;
+    ASSERT_EQ(dos.Position(slice, end), 0);
+    EXPECT_EQ(dos.Close(copy), 0);
+    EXPECT_EQ(dos.Close(slice), 0);
+    EXPECT_EQ(dos.Close(in), 0);
+    const std::string held = drives.ReadFile("c/work/SLICE.000");
+    EXPECT_EQ(end, static_cast<std::int32_t>(held.size()));
+    EXPECT_TRUE(drives.ReadFile("c/work/COPY.BIN") == held.substr(std::min<std::size_t>(held.size(), c.readFrom)));
+    if (c.between == nothingBetween) {
+      EXPECT_TRUE(held == source.substr(4000, 1457664));
+    }
+  }
+}
+
 TEST(MachineCopyBuffer, CarriesBytesBetweenFilesAndNeverPastItsSize) {
   harness::TempDrives drives;
   drives.WriteFile("c/work/IN.BIN", "hello world");
