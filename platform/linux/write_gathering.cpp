@@ -3,7 +3,9 @@
 #include "platform/linux/write_gathering.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -23,6 +25,13 @@ constexpr std::size_t kTailPlacement = 1024;  // within a page; see the header
 constexpr off_t kReserve = 1 << 20;
 constexpr off_t kReserveFrom = 8 << 20;
 constexpr int kNothingDue = -1;  // not an errno
+
+// A file system in memory has no blocks to allocate: space reserved there is only its pages
+// taken one call earlier, which measured slower than letting the writes take them.
+bool InMemory(int fd) {
+  struct statfs fs {};
+  return ::fstatfs(fd, &fs) == 0 && (fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC);
+}
 
 // All of the vector, or the errno of the first failure (a write that moves nothing is a full
 // medium). `done` tells how far it got.
@@ -58,6 +67,16 @@ std::uint8_t* GatheredWrites::Store() {
   return store_ + (kPage + kTailPlacement - address % kPage) % kPage;
 }
 
+// Reserves the space ahead of `boundary`; false when reserving stops there. A refusal (no such
+// call there, a full disk) only ends the reserving.
+bool GatheredWrites::Reserve(int fd, off_t boundary) {
+  if (reservedTo_ == 0 && InMemory(fd)) return false;
+  const off_t from = std::max(reservedTo_, tailAt_);
+  const bool reserved = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, from, boundary + kReserve - from) == 0;
+  reservedTo_ = boundary + kReserve;
+  return reserved;
+}
+
 // Writes the carried bytes and the first `head` of `bytes` that complete the pieces due, once
 // the file's position is known. kNothingDue when no piece is complete yet (`head` is then 0).
 int GatheredWrites::WriteDue(int fd, const std::uint8_t* bytes, std::size_t count, std::size_t& head) {
@@ -69,12 +88,7 @@ int GatheredWrites::WriteDue(int fd, const std::uint8_t* bytes, std::size_t coun
   const off_t end = tailAt_ + static_cast<off_t>(carried_ + count);
   const off_t boundary = end / static_cast<off_t>(kPiece) * static_cast<off_t>(kPiece);
   if (boundary <= tailAt_) return kNothingDue;
-  if (reserve_ && boundary > reservedTo_ && boundary > kReserveFrom) {
-    // A refusal (no such call there, a full disk) only ends the reserving.
-    const off_t from = std::max(reservedTo_, tailAt_);
-    if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, from, boundary + kReserve - from) != 0) reserve_ = false;
-    reservedTo_ = boundary + kReserve;
-  }
+  if (reserve_ && boundary > reservedTo_ && boundary > kReserveFrom) reserve_ = Reserve(fd, boundary);
   const auto due = static_cast<std::size_t>(boundary - tailAt_);
   head = due - carried_;
   // One stretch when the new bytes follow the carried ones in memory.

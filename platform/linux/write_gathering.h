@@ -48,8 +48,8 @@ class GatheredWrites {
   void SetAside();
 
   // Files on a fixed disk: once a file is long, the space ahead of the pieces is reserved as they
-  // are written, which spares the file system a delayed allocation for every page. Call before
-  // the first write.
+  // are written, which spares the file system a delayed allocation for every page (not on a
+  // file system in memory, which has none). Call before the first write.
   void ReserveAhead() { reserve_ = true; }
   // Gives back what was reserved past the file's end; 0 or an errno. Before a close.
   int GiveBackReserve(int fd);
@@ -60,6 +60,7 @@ class GatheredWrites {
 
  private:
   int WriteDue(int fd, const std::uint8_t* bytes, std::size_t count, std::size_t& head);
+  bool Reserve(int fd, off_t boundary);
   std::uint8_t* Store();
 
   // Carried bytes written by copy, placed so that they do not lie at the same offset within a
