@@ -345,7 +345,11 @@ struct Dos::Impl {
     file.inode = opened.st_ino;
     file.seen = waits;
     file.seenAt = MonotonicMilliseconds();
-    if (!file.removable && file.access != kReadOnly) file.gathered.ReserveAhead();
+    // A long file on a fixed disk, or a file on one of the box's floppies, which are folders on
+    // the host's disk whose files are kept (a fixed disk's short files are often deleted soon,
+    // slices for one, and space reserved for them measured slower).
+    if (file.access != kReadOnly && !file.removable) file.gathered.ReserveAhead();
+    if (file.access != kReadOnly && file.floppy != 0) file.gathered.ReservePieces();
     file.servable = ring != nullptr && ring->Opened(KeyOf(file), opened, file.access != kReadOnly);
     std::size_t place = 0;
     while (place < files.size() && files[place].fd >= 0) ++place;

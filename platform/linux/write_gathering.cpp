@@ -67,13 +67,14 @@ std::uint8_t* GatheredWrites::Store() {
   return store_ + (kPage + kTailPlacement - address % kPage) % kPage;
 }
 
-// Reserves the space ahead of `boundary`; false when reserving stops there. A refusal (no such
-// call there, a full disk) only ends the reserving.
+// Reserves the space up to `boundary`, and ahead of it when reserving ahead; false when
+// reserving stops there. A refusal (no such call there, a full disk) only ends the reserving.
 bool GatheredWrites::Reserve(int fd, off_t boundary) {
   if (reservedTo_ == 0 && InMemory(fd)) return false;
   const off_t from = std::max(reservedTo_, tailAt_);
-  const bool reserved = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, from, boundary + kReserve - from) == 0;
-  reservedTo_ = boundary + kReserve;
+  const off_t to = reserving_ == Reserving::kAhead ? boundary + kReserve : boundary;
+  const bool reserved = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, from, to - from) == 0;
+  reservedTo_ = to;
   return reserved;
 }
 
@@ -88,7 +89,8 @@ int GatheredWrites::WriteDue(int fd, const std::uint8_t* bytes, std::size_t coun
   const off_t end = tailAt_ + static_cast<off_t>(carried_ + count);
   const off_t boundary = end / static_cast<off_t>(kPiece) * static_cast<off_t>(kPiece);
   if (boundary <= tailAt_) return kNothingDue;
-  if (reserve_ && boundary > reservedTo_ && boundary > kReserveFrom) reserve_ = Reserve(fd, boundary);
+  const bool reserve = reserving_ == Reserving::kPieces || (reserving_ == Reserving::kAhead && boundary > kReserveFrom);
+  if (reserve && boundary > reservedTo_ && !Reserve(fd, boundary)) reserving_ = Reserving::kNone;
   const auto due = static_cast<std::size_t>(boundary - tailAt_);
   head = due - carried_;
   // One stretch when the new bytes follow the carried ones in memory.
@@ -174,9 +176,11 @@ int GatheredWrites::Flush(int fd) {
 
 int GatheredWrites::GiveBackReserve(int fd) {
   if (reservedTo_ == 0) return 0;
+  const off_t reserved = reservedTo_;
   reservedTo_ = 0;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || ::ftruncate(fd, st.st_size) != 0) return errno;
+  if (::fstat(fd, &st) != 0) return errno;
+  if (st.st_size < reserved && ::ftruncate(fd, st.st_size) != 0) return errno;
   return 0;
 }
 

@@ -47,10 +47,12 @@ class GatheredWrites {
   // Copies them into this object's memory: the place they were in is about to be reused.
   void SetAside();
 
-  // Files on a fixed disk: once a file is long, the space ahead of the pieces is reserved as they
-  // are written, which spares the file system a delayed allocation for every page (not on a
-  // file system in memory, which has none). Call before the first write.
-  void ReserveAhead() { reserve_ = true; }
+  // Space reserved as the pieces go out spares the file system a delayed allocation for every
+  // page (not on a file system in memory, which has none). Ahead: once a file is long, a MiB
+  // ahead of the pieces. Pieces: each piece's space just before it is written, so nothing is
+  // left past the end. Call before the first write.
+  void ReserveAhead() { reserving_ = Reserving::kAhead; }
+  void ReservePieces() { reserving_ = Reserving::kPieces; }
   // Gives back what was reserved past the file's end; 0 or an errno. Before a close.
   int GiveBackReserve(int fd);
 
@@ -70,7 +72,8 @@ class GatheredWrites {
   std::size_t carried_ = 0;
   off_t tailAt_ = 0;  // file offset of the first carried byte; the host's position is there
   bool inPlace_ = false;
-  bool reserve_ = false;
+  enum class Reserving : std::uint8_t { kNone, kAhead, kPieces };
+  Reserving reserving_ = Reserving::kNone;
   off_t reservedTo_ = 0;  // the space before it is reserved (or the file system refused)
 };
 

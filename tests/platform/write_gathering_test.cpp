@@ -2,6 +2,8 @@
 // sizes with the carried bytes, and a failed piece retried.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -105,6 +107,48 @@ TEST(WriteGathering, AFailedPieceFailsTheWriteThatMadeItDueAndItsRetryWritesTheS
   ASSERT_EQ(gathered.Write(file.fd, second.data(), second.size()), 0);
   ASSERT_EQ(gathered.Flush(file.fd), 0);
   EXPECT_TRUE(file.Contents() == first + second);
+  gathered.Release();
+}
+
+// Space reserved for each piece as it goes out: a file written whole keeps nothing past its end,
+// and neither does one whose piece failed after its space was taken, once the reserve is given
+// back. (The failure: a file size limit, which refuses the write but not the reservation.)
+TEST(WriteGathering, SpaceReservedForEachPieceIsNeverLeftPastTheEnd) {
+  auto allocatedPastEnd = [](int fd) {
+    struct stat st {};
+    ::fstat(fd, &st);
+    return st.st_blocks * 512 > (st.st_size + 4095) / 4096 * 4096;
+  };
+  const std::string bytes = Bytes(3 * kPiece + 5000, 8);
+  {
+    TempFile file;
+    GatheredWrites gathered;
+    gathered.ReservePieces();
+    for (std::size_t at = 0; at < bytes.size(); at += 65535) {
+      ASSERT_EQ(gathered.Write(file.fd, bytes.data() + at, std::min<std::size_t>(65535, bytes.size() - at)), 0);
+    }
+    ASSERT_EQ(gathered.Flush(file.fd), 0);
+    ASSERT_EQ(gathered.GiveBackReserve(file.fd), 0);
+    EXPECT_TRUE(file.Contents() == bytes);
+    EXPECT_FALSE(allocatedPastEnd(file.fd));
+    gathered.Release();
+  }
+  TempFile file;
+  GatheredWrites gathered;
+  gathered.ReservePieces();
+  ASSERT_EQ(gathered.Write(file.fd, bytes.data(), kPiece), 0);
+  rlimit before {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  rlimit limited = before;
+  limited.rlim_cur = kPiece + 1000;
+  auto* oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  const int refused = gathered.Write(file.fd, bytes.data() + kPiece, kPiece);
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  ::signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(refused, EFBIG);
+  ASSERT_EQ(gathered.GiveBackReserve(file.fd), 0);
+  EXPECT_FALSE(allocatedPastEnd(file.fd));
   gathered.Release();
 }
 
