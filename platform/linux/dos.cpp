@@ -191,6 +191,7 @@ struct Resolved {
   bool found = false;              // the last name exists (the root always does)
   std::string hostPath;            // empty when the path lies on no drive
   int floppy = 0;
+  bool directory = false;          // found, and a folder (links followed)
 };
 
 }  // namespace
@@ -277,24 +278,33 @@ struct Dos::Impl {
     std::string root = Root(r.drive);
     r.floppy = IsBox(r.drive) ? box->current() : 0;
     r.hostPath = root;
-    struct stat status {};  // of `folder` below, links followed
-    if (::stat(root.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {  // medium gone, no floppy in the drive
-      r.error = kDriveNotReady;
-      return r;
-    }
+    // The drive's folder itself is looked at only when nothing in it is found as written: an
+    // entry found there proves it is there (the medium in, the floppy in the drive).
+    FolderNames::Folder status;  // of `folder` below, links followed
+    auto notReady = [&]() {
+      if (!status.taken && ::stat(root.c_str(), &status.status) != 0) status.status = {};
+      status.taken = true;
+      if (status.status.st_ino != 0 && S_ISDIR(status.status.st_mode)) return false;
+      r = Resolved{kDriveNotReady, r.drive, {}, false, root, r.floppy};
+      return true;
+    };
     if (!path.absolute) r.names = CurrentNames(r.drive);
     for (std::size_t i = 0; i < path.up && !r.names.empty(); ++i) r.names.pop_back();
+    if (r.names.empty() && path.names.empty() && notReady()) return r;
     // Every name below the root is looked at as it is, links not followed. While each is a
     // folder or, last, an entry that is no link, the path lies inside the drive's folder as it
     // is written; a link (or a name that is gone) sends it through the whole check below.
     bool plain = true;
     std::string folder = root;
     for (const std::string& name : r.names) {
+      const bool first = folder.size() == root.size();
       folder = host::Join(folder, name);
-      if (::lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+      if (::lstat(folder.c_str(), &status.status) != 0 || !S_ISDIR(status.status.st_mode)) {
+        if (first && notReady()) return r;
         plain = false;
-        if (::stat(folder.c_str(), &status) != 0) status = {};
+        if (::stat(folder.c_str(), &status.status) != 0) status.status = {};
       }
+      status.taken = true;
     }
 
     r.found = true;
@@ -305,6 +315,7 @@ struct Dos::Impl {
       // A folder that cannot be read hides what it holds: its failure is the path's, never a
       // missing name (a file created then could double one it did not see).
       if (r.found) hit = names.LookUp(folder, status, path.names[i], entry, r.error == 0 ? &r.error : nullptr);
+      if (!hit && folder.size() == root.size() && notReady()) return r;
       if (!hit) {
         if (!last && r.error == 0) r.error = kPathNotFound;
         r.found = false;
@@ -316,12 +327,14 @@ struct Dos::Impl {
         plain = false;
         if (::stat(folder.c_str(), &entry) != 0) entry = {};
       }
-      status = entry;
+      status.status = entry;
+      status.taken = true;
       if (!last && r.error == 0 && !S_ISDIR(entry.st_mode)) {
         r.error = kPathNotFound;
         r.found = false;
       }
     }
+    r.directory = r.found && S_ISDIR(status.status.st_mode);
     r.hostPath = folder;
     if (r.error != 0 || plain) return r;
 
@@ -875,7 +888,7 @@ std::uint8_t Dos::Delete(std::string_view path) {
   if (r.error != 0) return r.error;
   if (r.names.empty()) return kAccessDenied;
   if (!r.found) return kFileNotFound;
-  if (host::IsDirectory(r.hostPath)) return kAccessDenied;  // 41h deletes files only
+  if (r.directory) return kAccessDenied;  // 41h deletes files only
   // Its inode may soon be another file's.
   if (impl_->ring != nullptr) impl_->ring->ForgetAll();
   if (::unlink(r.hostPath.c_str()) != 0) return ErrorOf(errno, r.hostPath, Medium::kChange);
@@ -899,7 +912,7 @@ std::uint8_t Dos::ChangeDirectory(std::string_view path) {
   Resolved r = impl_->Resolve(path);
   if (FaultResult f = impl_->Fault(DosOp::kChangeDirectory, r.hostPath); f.error != 0) return f.error;
   if (r.error != 0) return r.error;
-  if (!r.found || !host::IsDirectory(r.hostPath)) return kPathNotFound;
+  if (!r.directory) return kPathNotFound;
   if (::access(r.hostPath.c_str(), X_OK) != 0) return DosErrorFromErrno(errno, Medium::kRead);
   impl_->CurrentNames(r.drive) = std::move(r.names);
   return 0;

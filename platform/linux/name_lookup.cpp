@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <vector>
@@ -39,13 +40,18 @@ bool EntriesOf(const std::string& folder, std::vector<std::string>& names, std::
 
 }  // namespace
 
-FolderNames::Listing& FolderNames::ListingOf(const std::string& folder, const struct stat& status, std::uint8_t* error) {
+FolderNames::Listing* FolderNames::KeptListing(const std::string& folder, const struct stat& status) {
   for (Listing& listing : kept_) {
     if (listing.kept && listing.folder == folder && listing.device == status.st_dev && listing.inode == status.st_ino &&
         listing.changed.tv_sec == status.st_ctim.tv_sec && listing.changed.tv_nsec == status.st_ctim.tv_nsec) {
-      return listing;
+      return &listing;
     }
   }
+  return nullptr;
+}
+
+FolderNames::Listing& FolderNames::ListingOf(const std::string& folder, const struct stat& status, std::uint8_t* error) {
+  if (Listing* kept = KeptListing(folder, status)) return *kept;
   Listing& listing = kept_[next_++ % kept_.size()];
   listing.folder = folder;
   listing.aliased = false;
@@ -75,11 +81,19 @@ const std::vector<std::string>& FolderNames::AliasesOf(Listing& listing) {
   return listing.aliases;
 }
 
-std::optional<std::string> FolderNames::Find(const std::string& folder, const struct stat& status, std::string_view name,
+std::optional<std::string> FolderNames::Find(const std::string& folder, Folder& status, std::string_view name,
                                              struct stat& entry, std::uint8_t* error) {
   std::string exact = cp437::ToUtf8(name);
-  if (::lstat(host::Join(folder, exact).c_str(), &entry) == 0) return exact;
-  Listing& listing = ListingOf(folder, status, error);
+  // A kept listing that lacks the name as written says, as the host would, that it is not there.
+  const Listing* kept = status.taken ? KeptListing(folder, status.status) : nullptr;
+  if (kept == nullptr || std::find(kept->entries.begin(), kept->entries.end(), exact) != kept->entries.end()) {
+    if (::lstat(host::Join(folder, exact).c_str(), &entry) == 0) return exact;
+  }
+  if (!status.taken) {
+    if (::stat(folder.c_str(), &status.status) != 0) status.status = {};
+    status.taken = true;
+  }
+  Listing& listing = ListingOf(folder, status.status, error);
   const std::string* best = nullptr;
   std::string converted;
   for (const std::string& hostName : listing.entries) {
@@ -109,6 +123,12 @@ bool SameName(std::string_view a, std::string_view b) {
 }
 
 std::optional<std::string> FolderNames::LookUp(const std::string& folder, const struct stat& status, std::string_view name,
+                                               struct stat& entry, std::uint8_t* error) {
+  Folder taken{status, true};
+  return LookUp(folder, taken, name, entry, error);
+}
+
+std::optional<std::string> FolderNames::LookUp(const std::string& folder, Folder& status, std::string_view name,
                                                struct stat& entry, std::uint8_t* error) {
   std::uint8_t unreadable = 0;
   std::optional<std::string> found = Find(folder, status, name, entry, &unreadable);

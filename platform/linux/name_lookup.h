@@ -47,6 +47,16 @@ class FolderNames {
   std::optional<std::string> LookUp(const std::string& folder, const struct stat& status, std::string_view name,
                                     struct stat& entry, std::uint8_t* error = nullptr);
 
+  // A folder's status as a lookup needs it: `taken` false when the caller has not taken it yet.
+  // Such a folder is looked at only when the name is not there as written (an entry found in it
+  // proves the folder is there); then `status` receives it (all zero when it cannot be taken).
+  struct Folder {
+    struct stat status {};
+    bool taken = false;
+  };
+  std::optional<std::string> LookUp(const std::string& folder, Folder& status, std::string_view name, struct stat& entry,
+                                    std::uint8_t* error = nullptr);
+
   // The name the programs see for the entry `hostName` (UTF-8) of the host folder: the name
   // itself when it is a short one, otherwise its alias among the folder's entries (cp437). When
   // the folder cannot be read, `error` (when given) receives the DOS error, as for LookUp.
@@ -72,10 +82,11 @@ class FolderNames {
     std::vector<std::string> aliases;  // of `entries`, once asked for
     bool aliased = false;
   };
+  Listing* KeptListing(const std::string& folder, const struct stat& status);
   Listing& ListingOf(const std::string& folder, const struct stat& status, std::uint8_t* error);
   const std::vector<std::string>& AliasesOf(Listing& listing);
-  std::optional<std::string> Find(const std::string& folder, const struct stat& status, std::string_view name,
-                                  struct stat& entry, std::uint8_t* error);
+  std::optional<std::string> Find(const std::string& folder, Folder& status, std::string_view name, struct stat& entry,
+                                  std::uint8_t* error);
 
   AliasMemory memory_;
   std::array<Listing, 4> kept_;
