@@ -192,6 +192,8 @@ struct Resolved {
   std::string hostPath;            // empty when the path lies on no drive
   int floppy = 0;
   bool directory = false;          // found, and a folder (links followed)
+  // The entries of the folder that holds the last name, when they were read to look it up.
+  std::optional<std::size_t> listed;
 };
 
 }  // namespace
@@ -259,9 +261,25 @@ struct Dos::Impl {
     return (*hook)(op, hostPath);
   }
 
+  // Every file service, counted: an answer is only given again when none ran since.
+  mutable std::uint32_t services = 0;
   void Live() const {
+    ++services;
     if (draw != nullptr) draw(drawContext);
   }
+
+  // The last answer of FreeSpace, and when and where it was given.
+  struct FreeAnswer {
+    char letter = 0;
+    int floppy = 0;  // of the box, when the letter is A:
+    std::uint32_t services = 0;
+    std::uint32_t waits = 0;
+    std::int64_t at = 0;
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::int32_t free = 0;
+  };
+  mutable FreeAnswer lastFree;
 
   Resolved Resolve(std::string_view dosPath) {
     Live();
@@ -285,7 +303,10 @@ struct Dos::Impl {
       if (!status.taken && ::stat(root.c_str(), &status.status) != 0) status.status = {};
       status.taken = true;
       if (status.status.st_ino != 0 && S_ISDIR(status.status.st_mode)) return false;
-      r = Resolved{kDriveNotReady, r.drive, {}, false, root, r.floppy};
+      r.error = kDriveNotReady;
+      r.names.clear();
+      r.found = false;
+      r.hostPath = root;
       return true;
     };
     if (!path.absolute) r.names = CurrentNames(r.drive);
@@ -314,7 +335,9 @@ struct Dos::Impl {
       struct stat entry {};
       // A folder that cannot be read hides what it holds: its failure is the path's, never a
       // missing name (a file created then could double one it did not see).
-      if (r.found) hit = names.LookUp(folder, status, path.names[i], entry, r.error == 0 ? &r.error : nullptr);
+      std::size_t listed = 0;
+      if (r.found) hit = names.LookUp(folder, status, path.names[i], entry, r.error == 0 ? &r.error : nullptr, last ? &listed : nullptr);
+      if (last && r.found && !hit) r.listed = listed;
       if (!hit && folder.size() == root.size() && notReady()) return r;
       if (!hit) {
         if (!last && r.error == 0) r.error = kPathNotFound;
@@ -441,8 +464,10 @@ struct Dos::Impl {
   }
 
   // A new entry in the root of a floppy needs one of its 224 places.
+  // The lookup that did not find the name has just counted them.
   bool RootFull(const Resolved& r) const {
-    return r.drive < 2 && r.names.size() == 1 && !r.found && EntryCount(ParentOf(r.hostPath), kRootEntries) >= kRootEntries;
+    if (r.drive >= 2 || r.names.size() != 1 || r.found) return false;
+    return static_cast<int>(r.listed ? *r.listed : EntryCount(ParentOf(r.hostPath), kRootEntries)) >= kRootEntries;
   }
 
   // A file on a floppy that was taken out of the drive: not ready until it is back. On A: and
@@ -956,8 +981,19 @@ std::int32_t Dos::FreeSpace(char letter) const {
   if (letter < 'A' || letter > 'Z' || !impl_->Mapped(Index(letter))) return -1;
   if (letter == 'A' && impl_->image != nullptr) return impl_->image->FreeSpace();  // what its FAT counts
   std::string root = impl_->Root(Index(letter));
+  const int floppy = impl_->IsBox(Index(letter)) ? impl_->box->current() : 0;
+  const std::uint32_t before = impl_->services;
   if (impl_->Fault(DosOp::kFreeSpace, root).error != 0) return -1;
-  if (!host::IsDirectory(root)) return -1;
+  struct stat there {};
+  if (::stat(root.c_str(), &there) != 0 || !S_ISDIR(there.st_mode)) return -1;
+  // The same question again at once, with no other service in between: the floppy still in
+  // the drive has the room it had a moment ago, without reading its folder again.
+  Impl::FreeAnswer& last = impl_->lastFree;
+  const std::int64_t now = MonotonicMilliseconds();
+  if (last.services == before && last.waits == impl_->waits && now - last.at < kMediumCheckMilliseconds &&
+      last.device == there.st_dev && last.inode == there.st_ino && last.letter == letter && last.floppy == floppy) {
+    return last.free;
+  }
   struct statvfs fs {};
   if (::statvfs(root.c_str(), &fs) != 0) return -1;
   std::int64_t hostFree = static_cast<std::int64_t>(fs.f_bavail) * static_cast<std::int64_t>(fs.f_frsize);
@@ -966,7 +1002,9 @@ std::int32_t Dos::FreeSpace(char letter) const {
     std::int64_t used = ClusterBytesIn(root, kFloppyBytes, 0);
     free = std::min(hostFree, std::max<std::int64_t>(0, kFloppyBytes - used));
   }
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(free, 0, INT32_MAX));
+  const auto answer = static_cast<std::int32_t>(std::clamp<std::int64_t>(free, 0, INT32_MAX));
+  last = {letter, floppy, impl_->services, impl_->waits, now, there.st_dev, there.st_ino, answer};
+  return answer;
 }
 
 std::uint8_t Dos::ShortName(std::string_view path, ShortString& name) {

@@ -130,7 +130,8 @@ void FloppyBox::Save() {
   int fd = -1;
   // Never through a link: a state file that is one is neither read nor written, and the box
   // then keeps no floppy between runs.
-  if (host::OpenRegular(path, O_WRONLY | O_CREAT | O_NOFOLLOW, 0666, fd) != 0) return;
+  // (O_NONBLOCK kept: a write of a few bytes at an offset has no use for it cleared.)
+  if (host::OpenRegular(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK, 0666, fd) != 0) return;
   Slot slot;
   MakeSlot(slot, static_cast<std::uint32_t>(current_), sequence);
   while (::pwrite(fd, slot, sizeof slot, static_cast<off_t>(sequence % 2 * kSlotBytes)) < 0 && errno == EINTR) {

@@ -47,10 +47,12 @@ Transfer WriteAll(int fd, const void* buffer, std::size_t count) {
 
 int OpenRegular(const std::string& path, int flags, unsigned mode, int& fd, struct stat* status) {
   fd = -1;
+  // O_NONBLOCK so that a pipe cannot hang the open; cleared again below unless asked for. A
+  // file this very call creates (O_CREAT | O_EXCL) is a new regular file, which needs neither.
+  const int nonBlocking = (flags & O_EXCL) != 0 ? 0 : O_NONBLOCK;
   int f;
   do {
-    // O_NONBLOCK so that a pipe cannot hang the open; cleared again below.
-    f = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, static_cast<mode_t>(mode));
+    f = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | nonBlocking, static_cast<mode_t>(mode));
   } while (f < 0 && errno == EINTR);
   if (f < 0) return errno;
   struct stat own {};
@@ -65,7 +67,7 @@ int OpenRegular(const std::string& path, int flags, unsigned mode, int& fd, stru
     return S_ISDIR(st.st_mode) ? EISDIR : EACCES;
   }
   // The status flags as asked for: F_SETFL leaves the access mode and the opening flags alone.
-  ::fcntl(f, F_SETFL, flags);
+  if (nonBlocking & ~flags) ::fcntl(f, F_SETFL, flags);
   fd = f;
   return 0;
 }

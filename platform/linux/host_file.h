@@ -21,7 +21,8 @@ Transfer ReadAll(int fd, void* buffer, std::size_t count);
 // Writes until `count` bytes or an error (a write that moves nothing counts as ENOSPC).
 Transfer WriteAll(int fd, const void* buffer, std::size_t count);
 
-// Opens with O_CLOEXEC | O_NOCTTY; anything but a regular file is refused with EISDIR (a folder)
+// Opens with O_CLOEXEC | O_NOCTTY (and without waiting for the other end of a pipe: O_NONBLOCK
+// during the open, kept only when asked for); anything but a regular file is refused with EISDIR (a folder)
 // or EACCES (a device, a pipe: DOS programs only open files, and a pipe would block here).
 // Returns the errno or 0; `status`, when given, receives the file's (fstat).
 int OpenRegular(const std::string& path, int flags, unsigned mode, int& fd, struct stat* status = nullptr);

@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <vector>
@@ -82,18 +81,19 @@ const std::vector<std::string>& FolderNames::AliasesOf(Listing& listing) {
 }
 
 std::optional<std::string> FolderNames::Find(const std::string& folder, Folder& status, std::string_view name,
-                                             struct stat& entry, std::uint8_t* error) {
+                                             struct stat& entry, std::uint8_t* error, std::size_t* listed) {
   std::string exact = cp437::ToUtf8(name);
   // A kept listing that lacks the name as written says, as the host would, that it is not there.
   const Listing* kept = status.taken ? KeptListing(folder, status.status) : nullptr;
-  if (kept == nullptr || std::find(kept->entries.begin(), kept->entries.end(), exact) != kept->entries.end()) {
-    if (::lstat(host::Join(folder, exact).c_str(), &entry) == 0) return exact;
-  }
+  bool there = kept == nullptr;
+  for (std::size_t i = 0; !there && i < kept->entries.size(); ++i) there = kept->entries[i] == exact;
+  if (there && ::lstat(host::Join(folder, exact).c_str(), &entry) == 0) return exact;
   if (!status.taken) {
     if (::stat(folder.c_str(), &status.status) != 0) status.status = {};
     status.taken = true;
   }
   Listing& listing = ListingOf(folder, status.status, error);
+  if (listed != nullptr) *listed = listing.entries.size();
   const std::string* best = nullptr;
   std::string converted;
   for (const std::string& hostName : listing.entries) {
@@ -129,11 +129,11 @@ std::optional<std::string> FolderNames::LookUp(const std::string& folder, const 
 }
 
 std::optional<std::string> FolderNames::LookUp(const std::string& folder, Folder& status, std::string_view name,
-                                               struct stat& entry, std::uint8_t* error) {
+                                               struct stat& entry, std::uint8_t* error, std::size_t* listed) {
   std::uint8_t unreadable = 0;
-  std::optional<std::string> found = Find(folder, status, name, entry, &unreadable);
+  std::optional<std::string> found = Find(folder, status, name, entry, &unreadable, listed);
   std::string_view trimmed = WithoutTrailingDots(name);
-  if (!found && trimmed.size() != name.size()) found = Find(folder, status, trimmed, entry, &unreadable);
+  if (!found && trimmed.size() != name.size()) found = Find(folder, status, trimmed, entry, &unreadable, listed);
   if (!found && unreadable != 0 && error != nullptr) *error = unreadable;
   return found;
 }

@@ -54,8 +54,10 @@ class FolderNames {
     struct stat status {};
     bool taken = false;
   };
+  // `listed`, when given, receives how many entries the folder holds when the lookup read them
+  // (or used them kept), and is left as it was otherwise.
   std::optional<std::string> LookUp(const std::string& folder, Folder& status, std::string_view name, struct stat& entry,
-                                    std::uint8_t* error = nullptr);
+                                    std::uint8_t* error = nullptr, std::size_t* listed = nullptr);
 
   // The name the programs see for the entry `hostName` (UTF-8) of the host folder: the name
   // itself when it is a short one, otherwise its alias among the folder's entries (cp437). When
@@ -86,7 +88,7 @@ class FolderNames {
   Listing& ListingOf(const std::string& folder, const struct stat& status, std::uint8_t* error);
   const std::vector<std::string>& AliasesOf(Listing& listing);
   std::optional<std::string> Find(const std::string& folder, Folder& status, std::string_view name, struct stat& entry,
-                                  std::uint8_t* error);
+                                  std::uint8_t* error, std::size_t* listed);
 
   AliasMemory memory_;
   std::array<Listing, 4> kept_;

@@ -112,6 +112,33 @@ TEST(DosFloppyCapacity, TheRootFolderHas224Places) {
   dos.Close(h);
 }
 
+// The drive's folder is only looked at when a name in it is not found: gone, it makes the
+// drive not ready for every path, from the root, through the current directory or below it.
+TEST(DosLateMedium, AMediumPulledIsANotReadyDriveWhateverThePath) {
+  dos_test::DosWorld world;
+  world.temp.WriteFile("b/sub/x", "x");
+  platform::DosConfig config = world.Config();
+  config.environment["TRONSEK_DRIVE_B"] = world.Host("b");
+  platform::LinuxDos dos(config);
+  ASSERT_EQ(dos.setupError(), "");
+  ASSERT_EQ(dos.SelectDrive('B'), 0);
+  ASSERT_EQ(dos.ChangeDirectory("B:\\SUB"), 0);
+  platform::Handle h = platform::kNoHandle;
+  ASSERT_EQ(dos.Open("X", platform::kReadOnly, h), 0);
+  ASSERT_EQ(dos.Close(h), 0);
+  std::filesystem::remove_all(world.Host("b"));
+  EXPECT_EQ(dos.Open("X", platform::kReadOnly, h), 152);
+  EXPECT_EQ(dos.Open("B:\\SUB\\X", platform::kReadOnly, h), 152);
+  EXPECT_EQ(dos.Create("B:\\NEW", h), 152);
+  EXPECT_EQ(dos.Create("..\\NEW", h), 152);
+  EXPECT_EQ(dos.Delete("B:\\SUB\\X"), 152);
+  EXPECT_EQ(dos.MakeDirectory("B:\\DIR"), 152);
+  EXPECT_EQ(dos.ChangeDirectory("B:\\"), 152);
+  world.temp.WriteFile("b/sub/x", "x");  // back in
+  EXPECT_EQ(dos.Open("X", platform::kReadOnly, h), 0);
+  EXPECT_EQ(dos.Close(h), 0);
+}
+
 TEST(DosLateMedium, AMissingMediumFolderIsANotReadyDriveUntilItAppears) {
   dos_test::DosWorld world;
   platform::DosConfig config = world.Config();

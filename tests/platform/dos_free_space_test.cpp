@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <string>
 
 #include "dos_fixture.h"
 
@@ -72,6 +74,63 @@ TEST(DosFreeSpace, MinusOneWhenTheDriveCannotBeAsked) {
   EXPECT_EQ(dos.FreeSpace('A'), -1);  // no floppy in the drive
   platform::Handle h = platform::kNoHandle;
   EXPECT_EQ(dos.Open("A:\\X", 0, h), 152);  // and the drive is not ready
+}
+
+// Asked again at once, the floppy's folder is not read again: still, every change since the
+// question before counts, whether the program made it (a file written), a person (a wait in
+// between), or the drive (a medium pulled or swapped, another floppy of the box).
+TEST(DosFreeSpace, AQuestionAskedAgainAtOnceSeesWhatChangedSince) {
+  struct Case {
+    const char* what;
+    char drive;
+    std::function<void(platform::LinuxDos& dos, const dos_test::DosWorld& w)> change;
+    std::int32_t free;
+  };
+  const Case cases[] = {
+      {"nothing", 'B', [](platform::LinuxDos&, const dos_test::DosWorld&) {}, kEmptyFloppy - 512},
+      {"a file written by the program", 'B',
+       [](platform::LinuxDos& dos, const dos_test::DosWorld&) {
+         platform::Handle h = platform::kNoHandle;
+         std::uint16_t done = 0;
+         ASSERT_EQ(dos.Create("B:\\NEW", h), 0);
+         ASSERT_EQ(dos.Write(h, "0123456789", 10, done), 0);
+         ASSERT_EQ(dos.Close(h), 0);
+       },
+       kEmptyFloppy - 1024},
+      {"a file put there during a wait", 'A',
+       [](platform::LinuxDos& dos, const dos_test::DosWorld& w) {
+         w.temp.WriteFile("floppies/disk001/y", std::string(600, 'y'));
+         dos.MediumMayHaveChanged();
+       },
+       kEmptyFloppy - 512 - 1024},
+      {"another floppy of the box", 'A',
+       [](platform::LinuxDos& dos, const dos_test::DosWorld& w) {
+         w.temp.WriteFile("floppies/disk002/z", std::string(2000, 'z'));
+         dos.box()->InsertNext();
+       },
+       kEmptyFloppy - 2048},
+      {"the medium pulled", 'B',
+       [](platform::LinuxDos&, const dos_test::DosWorld& w) { std::filesystem::remove_all(w.Host("b")); }, -1},
+      {"another medium in the drive", 'B',
+       [](platform::LinuxDos&, const dos_test::DosWorld& w) {
+         std::filesystem::rename(w.Host("b"), w.Host("b-before"));
+         w.temp.WriteFile("b/other", std::string(1500, 'o'));
+       },
+       kEmptyFloppy - 1536},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dos_test::DosWorld world;
+    world.temp.WriteFile("b/x", "x");
+    world.temp.WriteFile("floppies/disk001/x", "x");
+    platform::DosConfig config = world.Config();
+    config.environment["TRONSEK_DRIVE_B"] = world.Host("b");
+    platform::LinuxDos dos(config);
+    ASSERT_EQ(dos.setupError(), "");
+    ASSERT_EQ(dos.FreeSpace(c.drive), kEmptyFloppy - 512);
+    c.change(dos, world);
+    EXPECT_EQ(dos.FreeSpace(c.drive), c.free);
+  }
 }
 
 }  // namespace

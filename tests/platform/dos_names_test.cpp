@@ -234,6 +234,8 @@ TEST(DosNames, AListingKeptForLaterLookupsGivesWayToAnyChangeOfItsFolder) {
   };
   const Case cases[] = {
       {"an entry added", [](const dos_test::DosWorld& w) { w.temp.WriteFile("c/work/Other.txt", "o"); }, "OTHER.TXT", "Other.txt"},
+      {"an entry added as written", [](const dos_test::DosWorld& w) { w.temp.WriteFile("c/work/README.TXT", "R"); },
+       "README.TXT", "README.TXT"},
       {"an entry removed", [](const dos_test::DosWorld& w) { std::filesystem::remove(w.Host("c/work/Readme.TXT")); }, "README.TXT", ""},
       {"an entry renamed", [](const dos_test::DosWorld& w) {
          std::filesystem::rename(w.Host("c/work/Readme.TXT"), w.Host("c/work/LisezMoi"));
