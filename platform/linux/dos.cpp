@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
-#include <dirent.h>
 
 #include <algorithm>
 #include <cstring>
@@ -120,37 +119,30 @@ void MakeExecutable(int fd) {
 // Bytes that the entries of a folder take on a FAT floppy: every file rounded up to whole
 // clusters, every subfolder one cluster plus what it holds. Stops counting once past `limit`.
 std::int64_t ClusterBytesIn(const std::string& folder, std::int64_t limit, int depth) {
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return 0;
-  std::int64_t total = 0;
-  while (const dirent* entry = ::readdir(dir)) {
-    std::string_view name(entry->d_name);
-    if (name == "." || name == "..") continue;
-    struct stat st {};
-    if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (S_ISDIR(st.st_mode)) {
-      total += kClusterBytes;
-      if (depth < 32 && total <= limit) total += ClusterBytesIn(host::Join(folder, name), limit - total, depth + 1);
-    } else {
-      total += (static_cast<std::int64_t>(st.st_size) + kClusterBytes - 1) / kClusterBytes * kClusterBytes;
-    }
-    if (total > limit) break;
-  }
-  ::closedir(dir);
-  return total;
-}
-
-// The entries of a folder, up to `limit`.
-int EntryCount(const std::string& folder, int limit) {
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return 0;
-  int count = 0;
-  while (const dirent* entry = ::readdir(dir)) {
-    std::string_view name(entry->d_name);
-    if (name != "." && name != ".." && ++count >= limit) break;
-  }
-  ::closedir(dir);
-  return count;
+  struct Count {
+    const std::string& folder;
+    std::int64_t limit;
+    int depth;
+    std::int64_t total = 0;
+  } count{folder, limit, depth};
+  host::ForEachEntry(
+      folder,
+      [](void* context, int folderFd, const char* name) {
+        Count& c = *static_cast<Count*>(context);
+        struct stat st {};
+        if (::fstatat(folderFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return true;
+        if (S_ISDIR(st.st_mode)) {
+          c.total += kClusterBytes;
+          if (c.depth < 32 && c.total <= c.limit) {
+            c.total += ClusterBytesIn(host::Join(c.folder, name), c.limit - c.total, c.depth + 1);
+          }
+        } else {
+          c.total += (static_cast<std::int64_t>(st.st_size) + kClusterBytes - 1) / kClusterBytes * kClusterBytes;
+        }
+        return c.total <= c.limit;
+      },
+      &count);
+  return count.total;
 }
 
 // Syncs a file or a folder; a file system that cannot sync it has nothing to write.
@@ -192,8 +184,8 @@ struct Resolved {
   std::string hostPath;            // empty when the path lies on no drive
   int floppy = 0;
   bool directory = false;          // found, and a folder (links followed)
-  // The entries of the folder that holds the last name, when they were read to look it up.
-  std::optional<std::size_t> listed;
+  // Not found: the entries of the folder that would hold it, as the lookup read them.
+  std::size_t listed = 0;
 };
 
 }  // namespace
@@ -463,11 +455,10 @@ struct Dos::Impl {
     return static_cast<std::size_t>(limit);
   }
 
-  // A new entry in the root of a floppy needs one of its 224 places.
-  // The lookup that did not find the name has just counted them.
-  bool RootFull(const Resolved& r) const {
-    if (r.drive >= 2 || r.names.size() != 1 || r.found) return false;
-    return static_cast<int>(r.listed ? *r.listed : EntryCount(ParentOf(r.hostPath), kRootEntries)) >= kRootEntries;
+  // A new entry in the root of a floppy needs one of its 224 places (the lookup that did not
+  // find the name has just counted them).
+  static bool RootFull(const Resolved& r) {
+    return r.drive < 2 && r.names.size() == 1 && !r.found && r.listed >= kRootEntries;
   }
 
   // A file on a floppy that was taken out of the drive: not ready until it is back. On A: and

@@ -1,5 +1,6 @@
 #include "platform/linux/host_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <memory>
 
 namespace platform::host {
 
@@ -111,6 +113,29 @@ int MakeDirectories(const std::string& path) {
   }
   if (errno != EEXIST) return errno;
   return IsDirectory(path) ? 0 : ENOTDIR;
+}
+
+int ForEachEntry(const std::string& folder, bool (*visit)(void* context, int folderFd, const char* name), void* context) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_DIRECTORY);
+  if (fd < 0) return errno;
+  constexpr std::size_t kBytes = 32768;  // as much as the C library reads at once
+  std::unique_ptr<char[]> buffer(new char[kBytes]);
+  int error = 0;
+  for (bool more = true; more;) {
+    const ssize_t got = ::getdents64(fd, buffer.get(), kBytes);
+    if (got <= 0) {
+      if (got < 0) error = errno;
+      break;
+    }
+    for (ssize_t at = 0; at < got && more;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer.get() + at);
+      at += entry->d_reclen;
+      const std::string_view name(entry->d_name);
+      if (name != "." && name != "..") more = visit(context, fd, entry->d_name);
+    }
+  }
+  ::close(fd);
+  return error;
 }
 
 std::string Join(std::string_view folder, std::string_view name) {

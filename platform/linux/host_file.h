@@ -39,6 +39,11 @@ std::string RealPath(const std::string& path);
 // Makes the folder and the missing folders above it. Returns the errno or 0.
 int MakeDirectories(const std::string& path);
 
+// Calls `visit(context, folderFd, name)` for each entry of the folder, "." and ".." left out,
+// until it returns false. Returns 0, or the errno when the folder cannot be opened or read.
+// (Unlike opendir, it takes no status of the folder.)
+int ForEachEntry(const std::string& folder, bool (*visit)(void* context, int folderFd, const char* name), void* context);
+
 // "a" + "/" + "b", without doubling the slash after "/".
 std::string Join(std::string_view folder, std::string_view name);
 // True when `path` is `folder` or lies under it (both absolute and canonical).

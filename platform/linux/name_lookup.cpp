@@ -1,7 +1,5 @@
 #include "platform/linux/name_lookup.h"
 
-#include <dirent.h>
-
 #include <array>
 #include <cerrno>
 #include <vector>
@@ -24,17 +22,17 @@ std::string_view WithoutTrailingDots(std::string_view name) {
 // nothing may then be taken for missing. False when the folder could not be read.
 bool EntriesOf(const std::string& folder, std::vector<std::string>& names, std::uint8_t* error) {
   names.clear();
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) {
-    if (error != nullptr && errno != ENOENT && errno != ENOTDIR) *error = DosErrorFromErrno(errno, Medium::kRead);
-    return false;
-  }
-  while (const dirent* entry = ::readdir(dir)) {
-    std::string_view hostName(entry->d_name);
-    if (hostName != "." && hostName != "..") names.emplace_back(hostName);
-  }
-  ::closedir(dir);
-  return true;
+  const int e = host::ForEachEntry(
+      folder,
+      [](void* into, int, const char* name) {
+        static_cast<std::vector<std::string>*>(into)->emplace_back(name);
+        return true;
+      },
+      &names);
+  if (e == 0) return true;
+  names.clear();  // read half-way: nothing of it counts
+  if (error != nullptr && e != ENOENT && e != ENOTDIR) *error = DosErrorFromErrno(e, Medium::kRead);
+  return false;
 }
 
 }  // namespace

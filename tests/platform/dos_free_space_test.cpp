@@ -49,6 +49,16 @@ TEST(DosFreeSpace, FloppyFilesAreCountedInClusters) {
   }
 }
 
+TEST(DosFreeSpace, EveryEntryOfAFloppyOfManyIsCounted) {
+  dos_test::DosWorld world;
+  constexpr int kFiles = 2000;  // their entries take several reads of the host
+  for (int i = 0; i < kFiles; ++i) {
+    world.temp.WriteFile("floppies/disk001/sub/file number " + std::to_string(i) + " of a long series", "x");
+  }
+  platform::LinuxDos dos(world.Config());
+  EXPECT_EQ(dos.FreeSpace('A'), kEmptyFloppy - 512 - kFiles * 512);
+}
+
 TEST(DosFreeSpace, OtherDrivesReportTheHostCappedAt2GiB) {
   dos_test::DosWorld world;
   platform::LinuxDos dos(world.Config());

@@ -177,6 +177,20 @@ TEST(DosNames, AnAliasKeepsItsFileForTheRunWhateverIsAddedToTheFolder) {
   EXPECT_EQ(ReadAll(nextRun, "MYBACK~1.GZ"), "other");
 }
 
+// A folder whose entries take several reads of the host (a thousand long names) is listed
+// whole: names in another case are found whatever read brings their entry.
+TEST(DosNames, AFolderOfAThousandEntriesIsListedWhole) {
+  dos_test::DosWorld world;
+  for (int i = 0; i < 1000; ++i) {
+    world.temp.WriteFile("c/big/entry number " + std::to_string(1000 + i) + " with a rather long name.Txt", std::to_string(i));
+  }
+  world.temp.WriteFile("c/big/Last.Txt", "last");
+  platform::LinuxDos dos(world.Config());
+  EXPECT_EQ(ReadAll(dos, "C:\\BIG\\LAST.TXT"), "last");
+  EXPECT_EQ(ReadAll(dos, "C:\\BIG\\ENTRY NUMBER 1999 WITH A RATHER LONG NAME.TXT"), "999");
+  EXPECT_EQ(ReadAll(dos, "C:\\BIG\\ENTRY NUMBER 1000 WITH A RATHER LONG NAME.TXT"), "0");
+}
+
 // Out of file handles, a folder cannot be listed: a name spelled in another case than the host's
 // is then neither found nor missing. Each service reports too many open files (4), and nothing
 // is made beside an entry it could not see.
