@@ -1,14 +1,19 @@
-// CRC-32C: the published check values, and the host's fast code against the plain table code
-// on every length and alignment that takes a different path through it.
+// CRC-32C: the published check values, and each of the host's codes against the plain table
+// code on every length and alignment that takes a different path through it; which code a CPU
+// gets from its features.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
 #include <numeric>
 #include <random>
+#include <sstream>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/crc32c.h"
+#include "platform/linux/crc32c_hardware.h"
 
 namespace {
 
@@ -48,19 +53,88 @@ TEST(Crc32c, KnownValues) {
   }
 }
 
-TEST(Crc32c, FastCodeGivesThePlainValueAtEveryLengthAndAlignment) {
-  // Around one round of the three lanes (3 x 1024), several rounds, and a full copy block.
-  const auto bytes = RandomBytes(70000, 1);
-  const std::size_t lengths[] = {0, 1, 7, 8, 9, 63, 3071, 3072, 3073, 3080, 6144, 6151, 10000, 65535, 65536};
-  for (std::size_t offset = 0; offset < 8; ++offset) {
-    for (std::size_t length : lengths) {
-      SCOPED_TRACE(testing::Message() << "offset " << offset << " length " << length);
+TEST(Crc32c, EveryCodeOfThisCpuGivesThePlainValueAtEveryLengthAndAlignment) {
+  using platform::host::Crc32cCode;
+  // Short inputs; around the rounds of the three chains (3 x 1024) and of the folding codes
+  // (3072 bytes), with each of the folding codes' last steps (96, 48, 32 and 16 bytes, then
+  // single bytes) after them; several rounds, a copy block, and more.
+  const std::size_t lengths[] = {0,    1,    7,    8,    15,   16,   47,   48,   63,   64,    65,    95,    96,   127,
+                                 128,  129,  255,  256,  1023, 1024, 3071, 3072, 3073, 3080,  3168,  3199,  3223, 4097,
+                                 6143, 6144, 6145, 9216, 9311, 10000, 65535, 65536, 200000};
+  const std::uint32_t starts[] = {0, 0x12345678, 0xFFFFFFFF};
+  const Crc32cCode here = platform::host::Crc32cCodeHere();
+  const auto source = RandomBytes(200000 + 16, 1);
+  for (std::size_t length : lengths) {
+    for (std::size_t offset = 0; offset < 16; ++offset) {
+      // The input ends where its allocation does, so that any load past its end is caught by
+      // the address sanitizer.
+      const std::vector<std::uint8_t> bytes(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(offset + length));
       const std::uint8_t* p = bytes.data() + offset;
-      ASSERT_EQ(Crc32c(0, p, length), Crc32cPlain(0, p, length));
-      ASSERT_EQ(Crc32c(0x12345678, p, length), Crc32cPlain(0x12345678, p, length));
+      for (std::uint32_t start : starts) {
+        SCOPED_TRACE(testing::Message() << "length " << length << " offset " << offset << " from " << start);
+        const std::uint32_t plain = Crc32cPlain(start, p, length);
+        for (int code = 0; code <= static_cast<int>(here); ++code) {
+          ASSERT_EQ(platform::host::Crc32cBy(static_cast<Crc32cCode>(code), start, p, length), plain) << "code " << code;
+        }
+        ASSERT_EQ(Crc32c(start, p, length), plain);
+      }
     }
   }
 }
+
+#if defined(__x86_64__)
+TEST(Crc32c, EachCpuGetsTheBestCodeItsFeaturesAllow) {
+  using platform::host::Crc32cCode;
+  using platform::host::Crc32cCodeFor;
+  constexpr std::uint32_t pclmul = 1u << 1, sse42 = 1u << 20, osxsave = 1u << 27, avx = 1u << 28;
+  constexpr std::uint32_t avx2 = 1u << 5, vpclmul = 1u << 10;
+  constexpr std::uint32_t all1 = pclmul | sse42 | osxsave | avx;
+  struct Case {
+    const char* what;
+    std::uint32_t ecx1, ebx7, ecx7;
+    std::uint64_t xcr0;
+    Crc32cCode code;
+  };
+  const Case cases[] = {
+      {"nothing", 0, 0, 0, 0, Crc32cCode::kTable},
+      {"carry-less multiply without SSE 4.2", pclmul, avx2, vpclmul, 0, Crc32cCode::kTable},
+      {"SSE 4.2", sse42, 0, 0, 0, Crc32cCode::kCrc32},
+      {"SSE 4.2 and 256-bit multiplies without PCLMULQDQ", sse42 | osxsave | avx, avx2, vpclmul, 6, Crc32cCode::kCrc32},
+      {"PCLMULQDQ", sse42 | pclmul, 0, 0, 0, Crc32cCode::kFold128},
+      {"everything", all1, avx2, vpclmul, 7, Crc32cCode::kFold256},
+      {"no VPCLMULQDQ", all1, avx2, 0, 7, Crc32cCode::kFold128},
+      {"no AVX2", all1, 0, vpclmul, 7, Crc32cCode::kFold128},
+      {"the system saves no 256-bit registers", all1, avx2, vpclmul, 3, Crc32cCode::kFold128},
+      {"no OSXSAVE", all1 & ~osxsave, avx2, vpclmul, 7, Crc32cCode::kFold128},
+      {"no AVX", all1 & ~avx, avx2, vpclmul, 7, Crc32cCode::kFold128},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Crc32cCodeFor(c.ecx1, c.ebx7, c.ecx7, c.xcr0), c.code) << c.what;
+}
+
+TEST(Crc32c, ThisCpuGetsTheCodeItsFlagsAllow) {
+  // The kernel's view of the same features (which it shows only where the system saves the
+  // registers they need).
+  std::ifstream cpuinfo("/proc/cpuinfo");
+  std::string line;
+  while (std::getline(cpuinfo, line) && line.rfind("flags", 0) != 0) {
+  }
+  ASSERT_FALSE(line.empty()) << "no flags in /proc/cpuinfo";
+  std::istringstream words(line);
+  bool sse42 = false, pclmul = false, avx2 = false, vpclmul = false;
+  for (std::string word; words >> word;) {
+    sse42 |= word == "sse4_2";
+    pclmul |= word == "pclmulqdq";
+    avx2 |= word == "avx2";
+    vpclmul |= word == "vpclmulqdq";
+  }
+  using platform::host::Crc32cCode;
+  const Crc32cCode expected = !sse42    ? Crc32cCode::kTable
+                              : !pclmul ? Crc32cCode::kCrc32
+                              : avx2 && vpclmul ? Crc32cCode::kFold256
+                                                : Crc32cCode::kFold128;
+  EXPECT_EQ(platform::host::Crc32cCodeHere(), expected);
+}
+#endif
 
 TEST(Crc32c, RunningValueAndCombinationGiveTheSumOfTheWhole) {
   const auto bytes = RandomBytes(200000, 2);
