@@ -34,6 +34,8 @@ int main(int argc, char** argv) {
   volatile std::uint32_t sink = 0;
   std::uint32_t crc = 0;
   const Crc32cCode here = platform::host::Crc32cCodeHere();
+  // A first pass untimed: the first figure would otherwise carry the CPU's climb to its clock.
+  GibPerSecond(blocks / 4 + 1, blockSize, [&] { crc = platform::Crc32c(crc, block.data(), blockSize); });
   const char* const names[] = {"plain table", "crc32 chains", "with 128-bit folding", "with 256-bit folding"};
   for (int code = static_cast<int>(here); code >= 0; --code) {
     const auto by = static_cast<Crc32cCode>(code);
