@@ -135,12 +135,12 @@ constexpr Move MoveBy(long long bytes) { return {XPower(8 * bytes + 31), XPower(
 
 // A round: three crc32 chains side by side, then a part that folds in three registers of one
 // vector each, taken in steps of kChainBytes of every chain and one vector of every register,
-// so that both units work at once. Their speeds set the share of each: on a Zen 3 a 256-bit
-// multiply takes as long as two 128-bit ones, and the crc32 instruction takes 8 bytes a cycle.
-// The chains start from 0 (the first of the first round from the initial value) and end as
-// 32-bit values standing where their chain ends; at the end of the round they are multiplied on
-// to where the first register then stands, as the low half of a register would be, and added to
-// it. The registers jump over the next round's chains.
+// so that both units work at once. Their speeds set the share of each: on a Zen 3 the crc32
+// instruction takes 8 bytes a cycle, and a 128-bit carry-less multiply as long as a 256-bit one
+// (one every two cycles), so the 128-bit code gives its chains the larger share.
+// The chains start from 0 and end as 32-bit values standing where their chain ends; at the end
+// of the round they are multiplied on to where the first register then stands, as the low half
+// of a register would be, and added to it. The registers jump over the next round's chains.
 template <long long kVector, long long kChainBytes>
 struct FoldRounds {
   static constexpr long long kSteps = 16;
@@ -176,8 +176,8 @@ constexpr std::size_t kFoldLeast = 128;
   return _mm_xor_si128(_mm_clmulepi64_si128(v, k, 0x00), _mm_clmulepi64_si128(v, k, 0x11));
 }
 
-// A 32-bit value at the start of a register multiplied by x^(power + 33): the register that
-// stands for it that far before it.
+// A 32-bit value as the first 4 bytes of a register, moved on by e - 31 bits where `power` is
+// x^e (as the low half of a register is moved by MoveBy).
 [[gnu::target("pclmul,sse4.2"), gnu::always_inline]] inline __m128i Multiply(std::uint64_t value, std::uint64_t power) {
   return _mm_clmulepi64_si128(_mm_cvtsi64_si128(static_cast<long long>(value)),
                               _mm_cvtsi64_si128(static_cast<long long>(power)), 0x00);
