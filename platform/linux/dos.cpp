@@ -273,7 +273,16 @@ struct Dos::Impl {
   };
   mutable FreeAnswer lastFree;
 
-  Resolved Resolve(std::string_view dosPath) {
+  // An open that follows the resolution at once (Dos::Open), tried first in one host call in
+  // the program that has it (tronsek_open_as_known): `fd` is then the file, found as written.
+  struct QuickOpen {
+    int flags = 0;
+    int fd = -1;
+    struct stat opened {};
+  };
+  bool noOpenat2 = false;  // the host cannot open so (an old kernel, a sandbox)
+
+  Resolved Resolve(std::string_view dosPath, QuickOpen* quick = nullptr) {
     Live();
     room.file = nullptr;
     Resolved r;
@@ -287,6 +296,14 @@ struct Dos::Impl {
     }
     std::string root = Root(r.drive);
     r.floppy = IsBox(r.drive) ? box->current() : 0;
+    r.hostPath = root;
+    // The drive's folder as the settings spell it must hold no link either.
+    if (quick != nullptr && tronsek_open_as_known != nullptr && path.absolute && !noOpenat2 &&
+        (IsBox(r.drive) ? boxCanonical == box->directory() : table.roots[r.drive] == table.spelled[r.drive]) &&
+        tronsek_open_as_known(names, path.names, quick->flags, r.hostPath, quick->fd, quick->opened, noOpenat2)) {
+      r.found = true;
+      return r;
+    }
     r.hostPath = root;
     // The drive's folder itself is looked at only when nothing in it is found as written: an
     // entry found there proves it is there (the medium in, the floppy in the drive).
@@ -365,6 +382,7 @@ struct Dos::Impl {
   }
 
   std::uint8_t CreateFile(std::string_view path, bool exclusive, Handle& handle);
+
 
   // `opened`: the file's status when it was opened; the open file stays the same file, so a
   // transfer need only look at its path.
@@ -596,19 +614,22 @@ void LinuxDos::DrawBeforeBlocking(void (*draw)(void*), void* context) {
 std::uint8_t Dos::Open(std::string_view path, std::uint8_t mode, Handle& handle) {
   handle = kNoHandle;
   if (ImageDrive* image = impl_->ImageFor(path)) return (mode & 7) > kReadWrite ? kInvalidAccessCode : image->Open(path, (mode & 7) != kReadOnly, handle);
-  Resolved r = impl_->Resolve(path);
-  if (FaultResult f = impl_->Fault(DosOp::kOpen, r.hostPath); f.error != 0) return f.error;
-  if (r.error != 0) return r.error;
   std::uint8_t access = mode & 0x07;  // the sharing bits above mean nothing to a lone program
-  if (access > kReadWrite) return kInvalidAccessCode;
-  if (r.names.empty()) return kAccessDenied;  // the root folder is no file
-  if (!r.found && (access != kReadOnly || tronsek_companion == nullptr || !tronsek_companion(r.hostPath)))
-    return kFileNotFound;
-  int flags = access == kReadOnly ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR;
-  int fd = -1;
-  struct stat opened {};
-  if (int e = host::OpenRegular(r.hostPath, flags, 0, fd, &opened); e != 0) return ErrorOf(e, r.hostPath, Medium::kRead);
-  handle = impl_->AddFile({fd, r.hostPath, access, r.floppy, r.drive < 2, 0, 0, 0, 0, {}}, opened);
+  Impl::QuickOpen file{access == kReadOnly ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR};
+  Resolved r = impl_->Resolve(path, access <= kReadWrite ? &file : nullptr);
+  if (FaultResult f = impl_->Fault(DosOp::kOpen, r.hostPath); f.error != 0) {
+    if (file.fd >= 0) host::Close(file.fd);
+    return f.error;
+  }
+  if (file.fd < 0) {
+    if (r.error != 0) return r.error;
+    if (access > kReadWrite) return kInvalidAccessCode;
+    if (r.names.empty()) return kAccessDenied;  // the root folder is no file
+    if (!r.found && (access != kReadOnly || tronsek_companion == nullptr || !tronsek_companion(r.hostPath)))
+      return kFileNotFound;
+    if (int e = host::OpenRegular(r.hostPath, file.flags, 0, file.fd, &file.opened); e != 0) return ErrorOf(e, r.hostPath, Medium::kRead);
+  }
+  handle = impl_->AddFile({file.fd, r.hostPath, access, r.floppy, r.drive < 2, 0, 0, 0, 0, {}}, file.opened);
   return 0;
 }
 

@@ -47,14 +47,16 @@ Transfer WriteAll(int fd, const void* buffer, std::size_t count) {
   return t;
 }
 
-int OpenRegular(const std::string& path, int flags, unsigned mode, int& fd, struct stat* status) {
+int OpenRegular(const std::string& path, int flags, unsigned mode, int& fd, struct stat* status,
+                int (*open)(const char* path, int flags, unsigned mode)) {
   fd = -1;
   // O_NONBLOCK so that a pipe cannot hang the open; cleared again below unless asked for. A
   // file this very call creates (O_CREAT | O_EXCL) is a new regular file, which needs neither.
   const int nonBlocking = (flags & O_EXCL) != 0 ? 0 : O_NONBLOCK;
+  const int all = flags | O_CLOEXEC | O_NOCTTY | nonBlocking;
   int f;
   do {
-    f = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | nonBlocking, static_cast<mode_t>(mode));
+    f = open != nullptr ? open(path.c_str(), all, mode) : ::open(path.c_str(), all, static_cast<mode_t>(mode));
   } while (f < 0 && errno == EINTR);
   if (f < 0) return errno;
   struct stat own {};

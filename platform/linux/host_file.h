@@ -25,7 +25,9 @@ Transfer WriteAll(int fd, const void* buffer, std::size_t count);
 // during the open, kept only when asked for); anything but a regular file is refused with EISDIR (a folder)
 // or EACCES (a device, a pipe: DOS programs only open files, and a pipe would block here).
 // Returns the errno or 0; `status`, when given, receives the file's (fstat).
-int OpenRegular(const std::string& path, int flags, unsigned mode, int& fd, struct stat* status = nullptr);
+// `open`, when given, opens instead of open(2), with the same arguments.
+int OpenRegular(const std::string& path, int flags, unsigned mode, int& fd, struct stat* status = nullptr,
+                int (*open)(const char* path, int flags, unsigned mode) = nullptr);
 int Close(int fd);
 
 enum class Kind : std::uint8_t { kMissing, kFile, kDirectory, kOther };

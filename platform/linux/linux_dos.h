@@ -3,6 +3,8 @@
 // folders, a current directory per drive, FAT-like case-insensitive names in code page 437,
 // the floppy box behind A:, and host errors turned into DOS error numbers (dos_errors.h). A
 // created file whose extension is EXE, COM or BAT is made executable.
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -10,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/dos.h"
 
@@ -50,6 +53,19 @@ struct DosConfig {
 // reference is null and the program carries none of it.
 // (A short C name: an undefined weak symbol stays in the program's dynamic symbol table.)
 extern "C" bool tronsek_companion(std::string& hostPath) __attribute__((weak));
+
+class FolderNames;
+
+// An existing file opened in one host call that refuses a symbolic link anywhere on its path,
+// when the host spelling of each of `names` below the folder `hostPath` is known without
+// reading the folders (FolderNames::KnownSpelling): every folder the call went through is then
+// a real one, and the file is the one the walk of every name would find. False (and `fd` not
+// open) when that does not open a regular file, and then `unavailable` is set when the host
+// cannot open so at all. Defined only in the program that opens the same few files again and
+// again (open_as_known.cpp), as tronsek_companion.
+extern "C" bool tronsek_open_as_known(FolderNames& names, const std::vector<std::string>& dosNames, int flags,
+                                      std::string& hostPath, int& fd, struct stat& opened, bool& unavailable)
+    __attribute__((weak));
 
 class LinuxDos final : public Dos {
  public:

@@ -92,6 +92,27 @@ std::optional<std::string> FolderNames::Find(const std::string& folder, Folder& 
   }
   Listing& listing = ListingOf(folder, status.status, error);
   if (listed != nullptr) *listed = listing.entries.size();
+  const std::string* best = Match(listing, name);
+  if (best == nullptr) return std::nullopt;
+  if (::lstat(host::Join(folder, *best).c_str(), &entry) != 0) entry.st_mode = 0;
+  return *best;
+}
+
+// The entry a name not there as written stands for: the first in byte order that is the same
+// name up to case, or else the long entry it is the alias of.
+const std::string* FolderNames::Match(Listing& listing, std::string_view name) {
+  const std::string* best = SameUpToCase(listing, name);
+  // Every alias holds a '~'; only then is the folder's list of aliases worth making.
+  if (best == nullptr && name.find('~') != std::string_view::npos) {
+    const std::vector<std::string>& aliases = AliasesOf(listing);
+    for (std::size_t i = 0; i < aliases.size() && best == nullptr; ++i) {
+      if (!IsShortName(listing.entries[i]) && SameName(aliases[i], name)) best = &listing.entries[i];
+    }
+  }
+  return best;
+}
+
+const std::string* FolderNames::SameUpToCase(const Listing& listing, std::string_view name) {
   const std::string* best = nullptr;
   std::string converted;
   for (const std::string& hostName : listing.entries) {
@@ -100,16 +121,29 @@ std::optional<std::string> FolderNames::Find(const std::string& folder, Folder& 
     if (!SameName(converted, name)) continue;
     if (best == nullptr || hostName < *best) best = &hostName;
   }
-  // Every alias holds a '~'; only then is the folder's list of aliases worth making.
-  if (best == nullptr && name.find('~') != std::string_view::npos) {
-    const std::vector<std::string>& aliases = AliasesOf(listing);
-    for (std::size_t i = 0; i < aliases.size() && best == nullptr; ++i) {
-      if (!IsShortName(listing.entries[i]) && SameName(aliases[i], name)) best = &listing.entries[i];
+  return best;
+}
+
+std::string FolderNames::KnownSpelling(const std::string& folder, std::string_view name) {
+  std::string exact = cp437::ToUtf8(name);
+  bool kept = false;
+  bool otherwise = false;  // an earlier reading had it under another spelling, or it is an alias
+  for (const Listing& listing : kept_) {
+    if (listing.folder != folder) continue;
+    for (const std::string& entry : listing.entries) {
+      if (entry == exact) return exact;
+    }
+    kept = kept || listing.kept;
+    otherwise = otherwise || name.find('~') != std::string_view::npos || SameUpToCase(listing, name) != nullptr;
+  }
+  struct stat status {};
+  if (kept && ::stat(folder.c_str(), &status) == 0) {
+    if (Listing* listing = KeptListing(folder, status)) {
+      const std::string* best = Match(*listing, name);
+      return best != nullptr ? *best : std::string();
     }
   }
-  if (best == nullptr) return std::nullopt;
-  if (::lstat(host::Join(folder, *best).c_str(), &entry) != 0) entry.st_mode = 0;
-  return *best;
+  return otherwise ? std::string() : exact;
 }
 
 bool SameName(std::string_view a, std::string_view b) {

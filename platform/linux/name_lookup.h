@@ -64,6 +64,13 @@ class FolderNames {
   // the folder cannot be read, `error` (when given) receives the DOS error, as for LookUp.
   std::string DosNameOf(const std::string& folder, const std::string& hostName, std::uint8_t* error = nullptr);
 
+  // The host spelling a lookup of `name` in the host folder would give, as far as it can be
+  // told without reading the folder: a kept listing's match when the folder's status (taken
+  // here) is still the one it was read with, otherwise the name as written, which is only
+  // right when it exists (the caller must find it there). Empty when it cannot be told so: no
+  // match, or an earlier reading had the name under another spelling.
+  std::string KnownSpelling(const std::string& folder, std::string_view name);
+
   // Nothing read before is trusted any more (the user may have changed anything meanwhile).
   void Forget();
 
@@ -87,6 +94,8 @@ class FolderNames {
   Listing* KeptListing(const std::string& folder, const struct stat& status);
   Listing& ListingOf(const std::string& folder, const struct stat& status, std::uint8_t* error);
   const std::vector<std::string>& AliasesOf(Listing& listing);
+  const std::string* Match(Listing& listing, std::string_view name);
+  static const std::string* SameUpToCase(const Listing& listing, std::string_view name);
   std::optional<std::string> Find(const std::string& folder, Folder& status, std::string_view name, struct stat& entry,
                                   std::uint8_t* error, std::size_t* listed);
 

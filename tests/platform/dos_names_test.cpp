@@ -292,6 +292,49 @@ TEST(DosNames, AListingKeptForLaterLookupsGivesWayToAnyChangeOfItsFolder) {
   }
 }
 
+// What an open in one call takes for the host spelling, without reading the folder: only what a
+// lookup would find, and nothing when that cannot be told (the open then looks at every name).
+TEST(DosNames, TheSpellingKnownWithoutReadingTheFolderIsTheLookupsOwn) {
+  struct Case {
+    const char* what;
+    std::function<void(platform::FolderNames& names, const dos_test::DosWorld& w)> change;
+    std::string folder;  // below the world
+    std::string dosName;
+    std::string spelled;  // empty: cannot be told
+  };
+  const auto none = [](platform::FolderNames&, const dos_test::DosWorld&) {};
+  const Case cases[] = {
+      {"a folder never read: as written", none, "c/other", "ANY.TXT", "ANY.TXT"},
+      {"in another case", none, "c/work", "README.TXT", "Readme.TXT"},
+      {"an alias", none, "c/work", "MYBACK~1.GZ", "my_backup_archive.tar.gz"},
+      {"as on the host", none, "c/work", "Readme.TXT", "Readme.TXT"},
+      {"not there", none, "c/work", "NONE.TXT", ""},
+      {"an entry added as written since", [](platform::FolderNames&, const dos_test::DosWorld& w) {
+         w.temp.WriteFile("c/work/README.TXT", "R");
+       },
+       "c/work", "README.TXT", ""},
+      {"forgotten at a wait, another case", [](platform::FolderNames& n, const dos_test::DosWorld&) { n.Forget(); },
+       "c/work", "README.TXT", ""},
+      {"forgotten at a wait, a name it never had", [](platform::FolderNames& n, const dos_test::DosWorld&) { n.Forget(); },
+       "c/work", "OTHER.TXT", "OTHER.TXT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dos_test::DosWorld world;
+    world.temp.WriteFile("c/work/Readme.TXT", "r");
+    world.temp.WriteFile("c/work/my_backup_archive.tar.gz", "b");
+    const std::string folder = world.Host("c/work");
+    platform::FolderNames names;
+    names.settledSeconds = -60;  // every listing kept at once (see above)
+    struct stat status {}, entry {};
+    ASSERT_EQ(::stat(folder.c_str(), &status), 0);
+    ASSERT_EQ(names.LookUp(folder, status, "readme.txt", entry).value_or(""), "Readme.TXT");
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));  // past the clock step
+    c.change(names, world);
+    EXPECT_EQ(names.KnownSpelling(world.Host(c.folder), c.dosName), c.spelled);
+  }
+}
+
 // What is kept is used: a folder read once answers again while it cannot be read any more (no
 // handle left), until the program forgets it at a wait for the user.
 TEST(DosNames, AKeptListingAnswersUntilForgotten) {

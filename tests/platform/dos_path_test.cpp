@@ -1,7 +1,15 @@
 // DOS path text taken apart, and paths resolved against the current directory of each drive.
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
 
 #include <filesystem>
 
@@ -185,6 +193,49 @@ TEST_F(DosDrives, AFolderTurnedIntoALinkOutsideIsRefusedAtTheNextCall) {
     EXPECT_EQ(dos.HostPath(c.path), "");
     EXPECT_EQ(world.temp.ReadFile("outside/f.txt"), "secret");
     EXPECT_EQ(world.temp.ReadFile("outside/in/g.txt"), "secret");
+  }
+}
+
+// Where the host has no openat2 (an older kernel, a sandbox that refuses it), files still open
+// by the walk of every name, and nothing outside the drive opens through a link.
+TEST_F(DosDrives, WithoutOpenat2FilesOpenByTheirNamesAndNothingOutside) {
+  world.temp.WriteFile("outside/f.txt", "secret");
+  for (int refusal : {ENOSYS, EPERM}) {
+    SCOPED_TRACE(refusal);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // From here on openat2 fails as the host would have it fail.
+      sock_filter rules[] = {
+          BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+          BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat2, 0, 1),
+          BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | static_cast<std::uint32_t>(refusal)),
+          BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      };
+      sock_fprog program{static_cast<unsigned short>(sizeof rules / sizeof rules[0]), rules};
+      if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
+        ::_exit(10);
+      }
+      platform::LinuxDos dos(world.Config());
+      platform::Handle h = platform::kNoHandle;
+      std::uint16_t done = 0;
+      char byte = 0;
+      for (int round = 0; round < 2; ++round) {
+        if (dos.Open("C:\\travail\\sub\\f.txt", platform::kReadOnly, h) != 0) ::_exit(11);
+        if (dos.Read(h, &byte, 1, done) != 0 || done != 1 || byte != 'f' || dos.Close(h) != 0) ::_exit(12);
+        if (dos.Open("C:\\TRAVAIL\\SUB\\F.TXT", platform::kReadWrite, h) != 0 || dos.Close(h) != 0) ::_exit(13);
+      }
+      std::filesystem::remove_all(world.Host("c/travail/sub"));
+      if (::symlink(world.Host("outside").c_str(), world.Host("c/travail/sub").c_str()) != 0) ::_exit(14);
+      if (dos.Open("C:\\travail\\sub\\f.txt", platform::kReadOnly, h) != 5) ::_exit(15);
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::filesystem::remove(world.Host("c/travail/sub"));
+    world.temp.WriteFile("c/travail/sub/f.txt", "f");
   }
 }
 
