@@ -305,22 +305,13 @@ struct Dos::Impl {
       return r;
     }
     r.hostPath = root;
-    // The drive's folder itself is looked at only when nothing in it is found as written: an
-    // entry found there proves it is there (the medium in, the floppy in the drive).
     FolderNames::Folder status;  // of `folder` below, links followed
-    auto notReady = [&]() {
-      if (!status.taken && ::stat(root.c_str(), &status.status) != 0) status.status = {};
-      status.taken = true;
-      if (status.status.st_ino != 0 && S_ISDIR(status.status.st_mode)) return false;
-      r.error = kDriveNotReady;
-      r.names.clear();
-      r.found = false;
-      r.hostPath = root;
-      return true;
-    };
+    // The drive's folder itself is looked at only when nothing in it is found: an entry found
+    // there proves it is there (the medium in, the floppy in the drive).
+    bool rootSeen = false;
+    bool rootInStatus = false;  // `status` is the drive's folder's own, taken by a lookup in it
     if (!path.absolute) r.names = CurrentNames(r.drive);
     for (std::size_t i = 0; i < path.up && !r.names.empty(); ++i) r.names.pop_back();
-    if (r.names.empty() && path.names.empty() && notReady()) return r;
     // Every name below the root is looked at as it is, links not followed. While each is a
     // folder or, last, an entry that is no link, the path lies inside the drive's folder as it
     // is written; a link (or a name that is gone) sends it through the whole check below.
@@ -329,8 +320,9 @@ struct Dos::Impl {
     for (const std::string& name : r.names) {
       const bool first = folder.size() == root.size();
       folder = host::Join(folder, name);
-      if (::lstat(folder.c_str(), &status.status) != 0 || !S_ISDIR(status.status.st_mode)) {
-        if (first && notReady()) return r;
+      const bool there = ::lstat(folder.c_str(), &status.status) == 0;
+      rootSeen = rootSeen || (first && there);
+      if (!there || !S_ISDIR(status.status.st_mode)) {
         plain = false;
         if (::stat(folder.c_str(), &status.status) != 0) status.status = {};
       }
@@ -347,7 +339,10 @@ struct Dos::Impl {
       std::size_t listed = 0;
       if (r.found) hit = names.LookUp(folder, status, path.names[i], entry, r.error == 0 ? &r.error : nullptr, last ? &listed : nullptr);
       if (last && r.found && !hit) r.listed = listed;
-      if (!hit && folder.size() == root.size() && notReady()) return r;
+      if (folder.size() == root.size()) {
+        rootSeen = hit.has_value();
+        rootInStatus = !rootSeen;
+      }
       if (!hit) {
         if (!last && r.error == 0) r.error = kPathNotFound;
         r.found = false;
@@ -364,6 +359,16 @@ struct Dos::Impl {
       if (!last && r.error == 0 && !S_ISDIR(entry.st_mode)) {
         r.error = kPathNotFound;
         r.found = false;
+      }
+    }
+    if (!rootSeen) {
+      if (!rootInStatus && ::stat(root.c_str(), &status.status) != 0) status.status = {};
+      if (status.status.st_ino == 0 || !S_ISDIR(status.status.st_mode)) {  // medium gone, no floppy in the drive
+        r.error = kDriveNotReady;
+        r.names.clear();
+        r.found = false;
+        r.hostPath = root;
+        return r;
       }
     }
     r.directory = r.found && S_ISDIR(status.status.st_mode);

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <memory>
 
 namespace platform::host {
 
@@ -120,17 +119,16 @@ int MakeDirectories(const std::string& path) {
 int ForEachEntry(const std::string& folder, bool (*visit)(void* context, int folderFd, const char* name), void* context) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_DIRECTORY);
   if (fd < 0) return errno;
-  constexpr std::size_t kBytes = 32768;  // as much as the C library reads at once
-  std::unique_ptr<char[]> buffer(new char[kBytes]);
+  alignas(dirent64) char buffer[8192];  // a floppy's whole root at once; small, for the folders counted within folders
   int error = 0;
   for (bool more = true; more;) {
-    const ssize_t got = ::getdents64(fd, buffer.get(), kBytes);
+    const ssize_t got = ::getdents64(fd, buffer, sizeof buffer);
     if (got <= 0) {
       if (got < 0) error = errno;
       break;
     }
     for (ssize_t at = 0; at < got && more;) {
-      const auto* entry = reinterpret_cast<const dirent64*>(buffer.get() + at);
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
       at += entry->d_reclen;
       const std::string_view name(entry->d_name);
       if (name != "." && name != "..") more = visit(context, fd, entry->d_name);
