@@ -658,6 +658,7 @@ std::uint8_t Dos::Impl::CreateFile(std::string_view path, bool exclusive, Handle
     return ErrorOf(e, r.hostPath, Medium::kChange);
   }
   if (program) MakeExecutable(fd);
+  names.Made();
   handle = AddFile({fd, r.hostPath, kReadWrite, r.floppy, r.drive < 2, 0, 0, 0, 0, {}}, opened);
   return 0;
 }

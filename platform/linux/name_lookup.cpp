@@ -52,6 +52,7 @@ FolderNames::Listing& FolderNames::ListingOf(const std::string& folder, const st
   Listing& listing = kept_[next_++ % kept_.size()];
   listing.folder = folder;
   listing.aliased = false;
+  listing.hints = true;
   listing.device = status.st_dev;
   listing.inode = status.st_ino;
   listing.changed = status.st_ctim;
@@ -124,26 +125,33 @@ const std::string* FolderNames::SameUpToCase(const Listing& listing, std::string
   return best;
 }
 
-std::string FolderNames::KnownSpelling(const std::string& folder, std::string_view name) {
+std::string FolderNames::KnownSpelling(const std::string& folder, std::string_view name, bool& verify) {
   std::string exact = cp437::ToUtf8(name);
-  bool kept = false;
-  bool otherwise = false;  // an earlier reading had it under another spelling, or it is an alias
-  for (const Listing& listing : kept_) {
+  verify = false;
+  Listing* kept = nullptr;
+  bool otherwise = false;  // an earlier reading had it under another spelling or not at all
+  for (Listing& listing : kept_) {
     if (listing.folder != folder) continue;
     for (const std::string& entry : listing.entries) {
       if (entry == exact) return exact;
     }
-    kept = kept || listing.kept;
-    otherwise = otherwise || name.find('~') != std::string_view::npos || SameUpToCase(listing, name) != nullptr;
+    if (listing.kept) kept = &listing;
+    otherwise = otherwise || listing.hints || name.find('~') != std::string_view::npos || SameUpToCase(listing, name) != nullptr;
   }
-  struct stat status {};
-  if (kept && ::stat(folder.c_str(), &status) == 0) {
-    if (Listing* listing = KeptListing(folder, status)) {
-      const std::string* best = Match(*listing, name);
-      return best != nullptr ? *best : std::string();
-    }
+  if (kept != nullptr) {
+    const std::string* best = Match(*kept, name);
+    verify = best != nullptr;
+    return verify ? *best : std::string();
   }
   return otherwise ? std::string() : exact;
+}
+
+bool FolderNames::StillAsRead(const std::string& folder, std::string_view name, const std::string& spelled) {
+  struct stat status {};
+  if (::stat(folder.c_str(), &status) != 0) return false;
+  Listing* listing = KeptListing(folder, status);
+  const std::string* best = listing != nullptr ? Match(*listing, name) : nullptr;
+  return best != nullptr && *best == spelled;
 }
 
 bool SameName(std::string_view a, std::string_view b) {
@@ -179,6 +187,10 @@ std::string FolderNames::DosNameOf(const std::string& folder, const std::string&
   while (index < listing.entries.size() && listing.entries[index] != hostName) ++index;
   if (index == listing.entries.size()) return hostName;  // gone meanwhile: there is nothing to number
   return AliasesOf(listing)[index];
+}
+
+void FolderNames::Made() {
+  for (Listing& listing : kept_) listing.hints = false;
 }
 
 void FolderNames::Forget() {

@@ -64,12 +64,20 @@ class FolderNames {
   // the folder cannot be read, `error` (when given) receives the DOS error, as for LookUp.
   std::string DosNameOf(const std::string& folder, const std::string& hostName, std::uint8_t* error = nullptr);
 
-  // The host spelling a lookup of `name` in the host folder would give, as far as it can be
-  // told without reading the folder: a kept listing's match when the folder's status (taken
-  // here) is still the one it was read with, otherwise the name as written, which is only
+  // The host spelling a lookup of `name` in the host folder would give, as far as listings
+  // read before tell it, without looking at the disk: a kept listing's match, which holds while
+  // StillAsRead says so (`verify` is then set); otherwise the name as written, which is only
   // right when it exists (the caller must find it there). Empty when it cannot be told so: no
-  // match, or an earlier reading had the name under another spelling.
-  std::string KnownSpelling(const std::string& folder, std::string_view name);
+  // match, or an earlier reading had the name under another spelling or not at all (and the
+  // program made no entry since).
+  std::string KnownSpelling(const std::string& folder, std::string_view name, bool& verify);
+  // True when the folder's status (taken here) is still that of a kept listing in which `name`
+  // is `spelled`.
+  bool StillAsRead(const std::string& folder, std::string_view name, const std::string& spelled);
+
+  // The program has just made an entry: a listing read before that lacks a name no longer
+  // hints that the name is not there (KnownSpelling then tries it as written).
+  void Made();
 
   // Nothing read before is trusted any more (the user may have changed anything meanwhile).
   void Forget();
@@ -90,6 +98,7 @@ class FolderNames {
     std::vector<std::string> entries;
     std::vector<std::string> aliases;  // of `entries`, once asked for
     bool aliased = false;
+    bool hints = true;  // a name it lacks was not made since by this program
   };
   Listing* KeptListing(const std::string& folder, const struct stat& status);
   Listing& ListingOf(const std::string& folder, const struct stat& status, std::uint8_t* error);

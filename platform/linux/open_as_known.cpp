@@ -27,11 +27,18 @@ int OpenWithoutLinks(const char* path, int flags, unsigned) {
 
 extern "C" bool tronsek_open_as_known(platform::FolderNames& names, const std::vector<std::string>& dosNames, int flags,
                                       std::string& hostPath, int& fd, struct stat& opened, bool& unavailable) {
-  if (dosNames.empty()) return false;
-  for (const std::string& name : dosNames) {
-    const std::string spelled = names.KnownSpelling(hostPath, name);
-    if (spelled.empty()) return false;
-    hostPath = platform::host::Join(hostPath, spelled);
+  if (dosNames.empty() || dosNames.size() > 32) return false;
+  // First what the listings tell, then the folders whose listing it rests on, looked at.
+  std::string folders[32], spelled[32];
+  bool verify[32] = {};
+  for (std::size_t i = 0; i < dosNames.size(); ++i) {
+    folders[i] = hostPath;
+    spelled[i] = names.KnownSpelling(hostPath, dosNames[i], verify[i]);
+    if (spelled[i].empty()) return false;
+    hostPath = platform::host::Join(hostPath, spelled[i]);
+  }
+  for (std::size_t i = 0; i < dosNames.size(); ++i) {
+    if (verify[i] && !names.StillAsRead(folders[i], dosNames[i], spelled[i])) return false;
   }
   const int e = platform::host::OpenRegular(hostPath, flags, 0, fd, &opened, OpenWithoutLinks);
   // No openat2 (an older kernel), or a sandbox that refuses it: the walk of every name does.

@@ -315,7 +315,12 @@ TEST(DosNames, TheSpellingKnownWithoutReadingTheFolderIsTheLookupsOwn) {
        "c/work", "README.TXT", ""},
       {"forgotten at a wait, another case", [](platform::FolderNames& n, const dos_test::DosWorld&) { n.Forget(); },
        "c/work", "README.TXT", ""},
-      {"forgotten at a wait, a name it never had", [](platform::FolderNames& n, const dos_test::DosWorld&) { n.Forget(); },
+      {"forgotten at a wait, a name it lacked", [](platform::FolderNames& n, const dos_test::DosWorld&) { n.Forget(); },
+       "c/work", "OTHER.TXT", ""},
+      {"forgotten, a name it lacked, an entry made since", [](platform::FolderNames& n, const dos_test::DosWorld&) {
+         n.Forget();
+         n.Made();
+       },
        "c/work", "OTHER.TXT", "OTHER.TXT"},
   };
   for (const Case& c : cases) {
@@ -331,7 +336,10 @@ TEST(DosNames, TheSpellingKnownWithoutReadingTheFolderIsTheLookupsOwn) {
     ASSERT_EQ(names.LookUp(folder, status, "readme.txt", entry).value_or(""), "Readme.TXT");
     std::this_thread::sleep_for(std::chrono::milliseconds(30));  // past the clock step
     c.change(names, world);
-    EXPECT_EQ(names.KnownSpelling(world.Host(c.folder), c.dosName), c.spelled);
+    bool verify = false;
+    std::string spelled = names.KnownSpelling(world.Host(c.folder), c.dosName, verify);
+    if (verify && !names.StillAsRead(world.Host(c.folder), c.dosName, spelled)) spelled.clear();
+    EXPECT_EQ(spelled, c.spelled);
   }
 }
 
