@@ -127,30 +127,34 @@ const std::string* FolderNames::SameUpToCase(const Listing& listing, std::string
 
 std::string FolderNames::KnownSpelling(const std::string& folder, std::string_view name, bool& verify) {
   std::string exact = cp437::ToUtf8(name);
-  verify = false;
   Listing* kept = nullptr;
-  bool otherwise = false;  // an earlier reading had it under another spelling or not at all
+  const std::string* earlier = nullptr;  // the entry an earlier reading matched
+  bool lacked = false;                   // an earlier reading lacked it, and nothing was made since
   for (Listing& listing : kept_) {
     if (listing.folder != folder) continue;
     for (const std::string& entry : listing.entries) {
       if (entry == exact) return exact;
     }
     if (listing.kept) kept = &listing;
-    otherwise = otherwise || listing.hints || name.find('~') != std::string_view::npos || SameUpToCase(listing, name) != nullptr;
+    // Aliases are only looked at where they were made from the listing when it was read.
+    if (earlier == nullptr && (name.find('~') == std::string_view::npos || listing.aliased)) earlier = Match(listing, name);
+    lacked = lacked || listing.hints;
   }
-  if (kept != nullptr) {
-    const std::string* best = Match(*kept, name);
-    verify = best != nullptr;
-    return verify ? *best : std::string();
-  }
-  return otherwise ? std::string() : exact;
+  if (kept != nullptr) earlier = Match(*kept, name);
+  verify = earlier != nullptr;
+  if (verify) return *earlier;
+  return lacked || name.find('~') != std::string_view::npos ? std::string() : exact;
 }
 
-bool FolderNames::StillAsRead(const std::string& folder, std::string_view name, const std::string& spelled) {
+bool FolderNames::StillSpelled(const std::string& folder, std::string_view name, const std::string& spelled) {
   struct stat status {};
   if (::stat(folder.c_str(), &status) != 0) return false;
-  Listing* listing = KeptListing(folder, status);
-  const std::string* best = listing != nullptr ? Match(*listing, name) : nullptr;
+  Listing& listing = ListingOf(folder, status, nullptr);  // read again unless kept as it is
+  const std::string exact = cp437::ToUtf8(name);
+  for (const std::string& entry : listing.entries) {
+    if (entry == exact) return false;  // there as written now: the walk decides
+  }
+  const std::string* best = Match(listing, name);
   return best != nullptr && *best == spelled;
 }
 

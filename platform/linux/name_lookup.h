@@ -65,15 +65,14 @@ class FolderNames {
   std::string DosNameOf(const std::string& folder, const std::string& hostName, std::uint8_t* error = nullptr);
 
   // The host spelling a lookup of `name` in the host folder would give, as far as listings
-  // read before tell it, without looking at the disk: a kept listing's match, which holds while
-  // StillAsRead says so (`verify` is then set); otherwise the name as written, which is only
-  // right when it exists (the caller must find it there). Empty when it cannot be told so: no
-  // match, or an earlier reading had the name under another spelling or not at all (and the
-  // program made no entry since).
+  // read before tell it, without looking at the disk: the match of a listing read before, which
+  // holds only when StillSpelled says so (`verify` is then set); otherwise the name as written,
+  // which is only right when it exists (the caller must find it there). Empty when it cannot be
+  // told so: an alias, or a name an earlier reading lacked (and the program made no entry since).
   std::string KnownSpelling(const std::string& folder, std::string_view name, bool& verify);
-  // True when the folder's status (taken here) is still that of a kept listing in which `name`
-  // is `spelled`.
-  bool StillAsRead(const std::string& folder, std::string_view name, const std::string& spelled);
+  // True when the folder's listing as the folder is now (kept while its status is the one it
+  // was read with, otherwise read again here) has `name` as `spelled`, and not as written.
+  bool StillSpelled(const std::string& folder, std::string_view name, const std::string& spelled);
 
   // The program has just made an entry: a listing read before that lacks a name no longer
   // hints that the name is not there (KnownSpelling then tries it as written).

@@ -28,7 +28,8 @@ int OpenWithoutLinks(const char* path, int flags, unsigned) {
 extern "C" bool tronsek_open_as_known(platform::FolderNames& names, const std::vector<std::string>& dosNames, int flags,
                                       std::string& hostPath, int& fd, struct stat& opened, bool& unavailable) {
   if (dosNames.empty() || dosNames.size() > 32) return false;
-  // First what the listings tell, then the folders whose listing it rests on, looked at.
+  // First what the listings read before tell, then the folders whose listing it rests on, looked
+  // at (and read again when they changed since).
   std::string folders[32], spelled[32];
   bool verify[32] = {};
   for (std::size_t i = 0; i < dosNames.size(); ++i) {
@@ -38,7 +39,7 @@ extern "C" bool tronsek_open_as_known(platform::FolderNames& names, const std::v
     hostPath = platform::host::Join(hostPath, spelled[i]);
   }
   for (std::size_t i = 0; i < dosNames.size(); ++i) {
-    if (verify[i] && !names.StillAsRead(folders[i], dosNames[i], spelled[i])) return false;
+    if (verify[i] && !names.StillSpelled(folders[i], dosNames[i], spelled[i])) return false;
   }
   const int e = platform::host::OpenRegular(hostPath, flags, 0, fd, &opened, OpenWithoutLinks);
   // No openat2 (an older kernel), or a sandbox that refuses it: the walk of every name does.

@@ -313,7 +313,12 @@ TEST(DosNames, TheSpellingKnownWithoutReadingTheFolderIsTheLookupsOwn) {
          w.temp.WriteFile("c/work/README.TXT", "R");
        },
        "c/work", "README.TXT", ""},
-      {"forgotten at a wait, another case", [](platform::FolderNames& n, const dos_test::DosWorld&) { n.Forget(); },
+      {"forgotten at a wait, another case: read again", [](platform::FolderNames& n, const dos_test::DosWorld&) { n.Forget(); },
+       "c/work", "README.TXT", "Readme.TXT"},
+      {"forgotten, then renamed", [](platform::FolderNames& n, const dos_test::DosWorld& w) {
+         n.Forget();
+         std::filesystem::rename(w.Host("c/work/Readme.TXT"), w.Host("c/work/readme.txt"));
+       },
        "c/work", "README.TXT", ""},
       {"forgotten at a wait, a name it lacked", [](platform::FolderNames& n, const dos_test::DosWorld&) { n.Forget(); },
        "c/work", "OTHER.TXT", ""},
@@ -338,7 +343,7 @@ TEST(DosNames, TheSpellingKnownWithoutReadingTheFolderIsTheLookupsOwn) {
     c.change(names, world);
     bool verify = false;
     std::string spelled = names.KnownSpelling(world.Host(c.folder), c.dosName, verify);
-    if (verify && !names.StillAsRead(world.Host(c.folder), c.dosName, spelled)) spelled.clear();
+    if (verify && !names.StillSpelled(world.Host(c.folder), c.dosName, spelled)) spelled.clear();
     EXPECT_EQ(spelled, c.spelled);
   }
 }
