@@ -233,6 +233,7 @@ TEST_F(DosDrives, WithoutOpenat2FilesOpenByTheirNamesAndNothingOutside) {
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 10) GTEST_SKIP() << "this host lets no process filter its own system calls (seccomp)";
     EXPECT_EQ(WEXITSTATUS(status), 0);
     std::filesystem::remove(world.Host("c/travail/sub"));
     world.temp.WriteFile("c/travail/sub/f.txt", "f");
