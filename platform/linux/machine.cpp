@@ -78,16 +78,24 @@ struct Machine::Impl {
   }
 
   // A keystroke from the frontend; F11 and F12 change floppies in the box and never reach the
-  // program while a box is in use.
+  // program while a box is in use. The floppy changed is drawn before anything waits for more;
+  // with the next key already typed (F12 and a key at a floppy prompt), in the program's next
+  // frame, with what that key changes.
   static KeyPoll Pull(Machine& m, bool wait, Keystroke& key) {
+    bool swapped = false;
     for (;;) {
-      KeyPoll result = m.impl_->frontend->NextKey(wait, key);
+      KeyPoll result = m.impl_->frontend->NextKey(wait && !swapped, key);
+      if (swapped && result != KeyPoll::kKey) {
+        m.Present(true);
+        swapped = false;
+        if (wait && result == KeyPoll::kNone) continue;
+      }
       if (result != KeyPoll::kKey) return result;
       FloppyBox* box = HostDos(m).box();
       std::uint8_t code = KeyCodeOf(key);
       if (box == nullptr || key.character != 0 || (code != kF11 && code != kF12)) return result;
       if (code == kF12) box->InsertNext(); else box->InsertPrevious();
-      m.Present(true);
+      swapped = true;
     }
   }
 

@@ -119,10 +119,12 @@ TEST(MachineDrawing, ProgressUpdatesOnTheRealClock) {
   EXPECT_LE(pc.framesDrawn(), 40u);
 }
 
+// Typed ahead, the floppies changed are drawn with what the program does next, in one frame;
+// with nothing typed after them, before the program waits again.
 TEST(MachineFloppyBox, F11AndF12ChangeFloppiesAndNeverReachTheProgram) {
   harness::TempDrives drives;
   auto options = drives.Options();
-  auto frontend = std::make_unique<RecordingFrontend>("\x86\x86\x85" "a");
+  auto frontend = std::make_unique<RecordingFrontend>(std::string("\x86\x86\x85" "a\0" "\x86\0b", 8));
   auto statuses = frontend->statuses;
   options.frontend = std::move(frontend);
   Machine pc(std::move(options));
@@ -130,9 +132,15 @@ TEST(MachineFloppyBox, F11AndF12ChangeFloppiesAndNeverReachTheProgram) {
   EXPECT_EQ(pc.ReadKey().character, 'a');
   EXPECT_EQ(platform::HostDos(pc).box()->current(), 2);
   EXPECT_TRUE(drives.Exists("floppies/disk003"));
-  ASSERT_FALSE(statuses->empty());
+  ASSERT_EQ(statuses->size(), 1u) << "one frame at the wait, none for each floppy typed ahead";
   EXPECT_EQ(statuses->front(), " A: disk001    F11: disquette précédente  F12: disquette suivante");
+  pc.video.memory[0] = 'x';  // the program goes on after the key
+  pc.KeyAvailable();
+  ASSERT_EQ(statuses->size(), 2u);
   EXPECT_EQ(statuses->back().substr(0, 11), " A: disk002");
+  EXPECT_EQ(pc.ReadKey().character, 'b');
+  ASSERT_EQ(statuses->size(), 4u) << "the wait's frame, then the floppy changed before waiting for more";
+  EXPECT_EQ(statuses->back().substr(0, 11), " A: disk003");
 }
 
 TEST(MachineFloppyBox, WithoutABoxF11AndF12AreKeys) {
