@@ -860,10 +860,12 @@ std::uint8_t Dos::Impl::Write(Handle handle, const void* buffer, std::uint16_t c
     // Only one file keeps its carried bytes in the ring: the one before sets them aside.
     if (ringTenant != handle) SetAsideRing();
     ringTenant = handle;
-    const off_t at = file->gathered.Position(file->fd);
     e = file->gathered.WriteInPlace(file->fd, from->block(), limit);
-    if (e == 0 && at >= 0) {
-      from->Wrote(KeyOf(*file), at, limit);
+    // Where the block went, counted back from where the file's bytes now end (which asks the
+    // host only when nothing is carried; before the write it would have at every file's start).
+    const off_t end = e == 0 ? file->gathered.Position(file->fd) : -1;
+    if (end >= 0) {
+      from->Wrote(KeyOf(*file), end - static_cast<off_t>(limit), limit);
     } else {
       Forget(*file);
     }
