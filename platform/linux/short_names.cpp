@@ -1,6 +1,7 @@
 #include "platform/linux/short_names.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "platform/cp437.h"
 
@@ -42,8 +43,15 @@ bool Taken(const std::string& taken, std::string_view name) {
   return false;
 }
 
+// What the last alias was made of: a folder's long names that share a stem and an extension
+// come one after another in byte order, and numbers below the last one given to them are taken.
+struct LastAlias {
+  char key[12] = {};  // the stem, a dot and the extension
+  unsigned number = 0;
+};
+
 // The first free alias of a long name.
-std::string FreeAlias(std::string_view hostName, const std::string& taken) {
+std::string FreeAlias(std::string_view hostName, const std::string& taken, LastAlias& last) {
   std::size_t start = hostName.find_first_not_of('.');
   std::size_t dot = hostName.find_last_of('.');
   char stem[8], extension[4];
@@ -62,8 +70,14 @@ std::string FreeAlias(std::string_view hostName, const std::string& taken) {
     for (stemLength = 4; stemLength > 0; hash >>= 4) stem[--stemLength] = "0123456789ABCDEF"[hash & 0xF];
     stemLength = 4;
   }
+  char key[12] = {};
+  std::memcpy(key, stem, stemLength);
+  key[stemLength] = '.';
+  std::memcpy(key + stemLength + 1, extension, extensionLength);
+  unsigned number = std::memcmp(key, last.key, sizeof key) == 0 ? last.number : 0;
+  std::memcpy(last.key, key, sizeof key);
   char alias[16];
-  for (unsigned number = 1;; ++number) {
+  for (++number;; ++number) {
     char tail[8];
     std::size_t tailLength = 0;
     for (unsigned n = number; n != 0; n /= 10) tail[tailLength++] = static_cast<char>('0' + n % 10);
@@ -75,7 +89,10 @@ std::string FreeAlias(std::string_view hostName, const std::string& taken) {
     if (extensionLength > 0) alias[length++] = '.';
     for (std::size_t i = 0; i < extensionLength; ++i) alias[length++] = extension[i];
     std::string_view found(alias, length);
-    if (!Taken(taken, found)) return std::string(found);  // a folder holds far fewer than 10^7 names
+    if (!Taken(taken, found)) {  // a folder holds far fewer than 10^7 names
+      last.number = number;
+      return std::string(found);
+    }
   }
 }
 
@@ -114,6 +131,7 @@ std::vector<std::string> FolderShortNames(const std::vector<std::string>& hostNa
     taken += kept[i] + '/';
   }
   // The others in byte order of their host names, each picked as the smallest one left.
+  LastAlias made;
   for (const std::string* last = nullptr;;) {
     std::size_t next = hostNames.size();
     for (std::size_t i = 0; i < hostNames.size(); ++i) {
@@ -122,7 +140,7 @@ std::vector<std::string> FolderShortNames(const std::vector<std::string>& hostNa
     }
     if (next == hostNames.size()) return names;
     last = &hostNames[next];
-    names[next] = FreeAlias(hostNames[next], taken);
+    names[next] = FreeAlias(hostNames[next], taken, made);
     taken += names[next] + '/';
   }
 }

@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -82,6 +84,35 @@ TEST(ShortNames, NumbersFollowByteOrderAndAvoidEveryNameOfTheFolder) {
   EXPECT_EQ(aliases[0], "PHOTOG~1.JPE");
   EXPECT_EQ(aliases[8], "PHOTOG~9.JPE");
   EXPECT_EQ(aliases[9], "PHOTO~10.JPE");
+}
+
+TEST(ShortNames, AFolderOfThousandsOfNamesOfOneStemIsNumberedAtOnce) {
+  // A camera's folder: every name gives IMG202, and the numbers run into the thousands. Given
+  // shuffled, with a short name and a name of another extension among them.
+  constexpr int kPhotos = 3000;
+  std::vector<std::string> folder;
+  for (int i = 0; i < kPhotos; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "IMG_20240101_%04d.jpg", (i * 1999) % kPhotos);
+    folder.push_back(name);
+  }
+  folder.push_back("img202~7.jpg");
+  folder.push_back("IMG_20240101_0000.jpeg");
+  const auto started = std::chrono::steady_clock::now();
+  const std::vector<std::string> aliases = platform::FolderShortNames(folder);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  EXPECT_LT(seconds, 5.0);  // a few tenths even under the sanitizers
+
+  // The photo numbered n in byte order is the n-th, skipping the 7 the short name holds.
+  for (int i = 0; i < kPhotos; ++i) {
+    const int photo = (i * 1999) % kPhotos;
+    const int number = photo + 1 < 7 ? photo + 1 : photo + 2;
+    const std::string digits = std::to_string(number);
+    const std::string expected = std::string("IMG202").substr(0, 7 - digits.size()) + "~" + digits + ".JPG";
+    ASSERT_EQ(aliases[i], expected) << folder[i];
+  }
+  EXPECT_EQ(aliases[kPhotos], "img202~7.jpg");
+  EXPECT_EQ(aliases[kPhotos + 1], "IMG202~1.JPE");
 }
 
 }  // namespace
