@@ -1,7 +1,9 @@
 #include "platform/linux/short_names.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "platform/cp437.h"
 
@@ -35,23 +37,61 @@ std::size_t Keep(std::string_view utf8, char* out, std::size_t room) {
   return count;
 }
 
-// "/NAME/" is held by `taken` ("/A/B/", upper case).
-bool Taken(const std::string& taken, std::string_view name) {
-  for (std::size_t at = taken.find(name); at != std::string::npos; at = taken.find(name, at + 1)) {
-    if (taken[at - 1] == '/' && taken[at + name.size()] == '/') return true;
-  }
-  return false;
+// FNV-1a of the bytes, or of them upper-cased (`fold`: as names match, without regard to case).
+std::uint32_t Hash(std::string_view text, bool fold) {
+  std::uint32_t hash = 2166136261u;
+  for (char c : text) hash = (hash ^ static_cast<std::uint8_t>(fold ? Upper(c) : c)) * 16777619u;
+  return hash;
 }
 
-// What the last alias was made of: a folder's long names that share a stem and an extension
-// come one after another in byte order, and numbers below the last one given to them are taken.
+bool SameUpToCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (Upper(a[i]) != Upper(b[i])) return false;
+  }
+  return true;
+}
+
+// The folder's names that an alias must not be, as an open-addressed table of their places in
+// the answer: a folder of tens of thousands of names is numbered in a blink.
+class TakenNames {
+ public:
+  explicit TakenNames(const std::vector<std::string>& names) : names_(names) {
+    while (size_ < 2 * names.size() + 2) size_ *= 2;
+    slots_ = std::make_unique<std::uint32_t[]>(size_);
+  }
+  bool Has(std::string_view name) const {
+    for (std::size_t at = Hash(name, true) & (size_ - 1); slots_[at] != 0; at = (at + 1) & (size_ - 1)) {
+      if (SameUpToCase(names_[slots_[at] - 1], name)) return true;
+    }
+    return false;
+  }
+  // names[i] is taken from now on.
+  void Add(std::size_t i) {
+    std::size_t at = Hash(names_[i], true) & (size_ - 1);
+    while (slots_[at] != 0) at = (at + 1) & (size_ - 1);
+    slots_[at] = static_cast<std::uint32_t>(i + 1);
+  }
+
+ private:
+  const std::vector<std::string>& names_;
+  std::size_t size_ = 16;
+  std::unique_ptr<std::uint32_t[]> slots_;
+};
+
+// The last number given to a long name of one stem and extension: every number below it is
+// taken (by the names before it or by others), so the next one's search starts after it. Kept
+// for a few hundred of them, each in the place its hash picks (a place another one took only
+// makes the search start lower).
 struct LastAlias {
   char key[12] = {};  // the stem, a dot and the extension
   unsigned number = 0;
 };
 
+constexpr std::size_t kLastAliases = 256;
+
 // The first free alias of a long name.
-std::string FreeAlias(std::string_view hostName, const std::string& taken, LastAlias& last) {
+std::string FreeAlias(std::string_view hostName, const TakenNames& taken, LastAlias* made) {
   std::size_t start = hostName.find_first_not_of('.');
   std::size_t dot = hostName.find_last_of('.');
   char stem[8], extension[4];
@@ -65,8 +105,7 @@ std::string FreeAlias(std::string_view hostName, const std::string& taken, LastA
   }
   if (stemLength == 0) {
     // 4 hexadecimal digits from the bytes of a name that keeps no stem of its own.
-    std::uint32_t hash = 2166136261u;
-    for (char c : hostName) hash = (hash ^ static_cast<std::uint8_t>(c)) * 16777619u;
+    std::uint32_t hash = Hash(hostName, false);
     for (stemLength = 4; stemLength > 0; hash >>= 4) stem[--stemLength] = "0123456789ABCDEF"[hash & 0xF];
     stemLength = 4;
   }
@@ -74,6 +113,7 @@ std::string FreeAlias(std::string_view hostName, const std::string& taken, LastA
   std::memcpy(key, stem, stemLength);
   key[stemLength] = '.';
   std::memcpy(key + stemLength + 1, extension, extensionLength);
+  LastAlias& last = made[Hash(std::string_view(key, sizeof key), false) % kLastAliases];
   unsigned number = std::memcmp(key, last.key, sizeof key) == 0 ? last.number : 0;
   std::memcpy(last.key, key, sizeof key);
   char alias[16];
@@ -89,7 +129,7 @@ std::string FreeAlias(std::string_view hostName, const std::string& taken, LastA
     if (extensionLength > 0) alias[length++] = '.';
     for (std::size_t i = 0; i < extensionLength; ++i) alias[length++] = extension[i];
     std::string_view found(alias, length);
-    if (!Taken(taken, found)) {  // a folder holds far fewer than 10^7 names
+    if (!taken.Has(found)) {  // a folder holds far fewer than 10^7 names
       last.number = number;
       return std::string(found);
     }
@@ -115,34 +155,34 @@ bool IsShortName(std::string_view hostName) {
 
 std::vector<std::string> FolderShortNames(const std::vector<std::string>& hostNames, const std::vector<std::string>& kept) {
   std::vector<std::string> names(hostNames.size());
-  // Upper-cased, as names match without regard to case. Every alias holds a '~', so only the
-  // short names that hold one can stand in an alias's way.
-  std::string taken = "/";
+  // Every alias holds a '~', so only the short names that hold one can stand in an alias's way.
+  TakenNames taken(names);
   for (std::size_t i = 0; i < hostNames.size(); ++i) {
     if (!IsShortName(hostNames[i])) continue;
     names[i] = hostNames[i];
-    if (hostNames[i].find('~') == std::string::npos) continue;
-    for (char c : hostNames[i]) taken += Upper(c);
-    taken += '/';
+    if (hostNames[i].find('~') != std::string::npos) taken.Add(i);
   }
   for (std::size_t i = 0; i < hostNames.size() && i < kept.size(); ++i) {
-    if (!names[i].empty() || kept[i].empty() || Taken(taken, kept[i])) continue;
+    if (!names[i].empty() || kept[i].empty() || taken.Has(kept[i])) continue;
     names[i] = kept[i];
-    taken += kept[i] + '/';
+    taken.Add(i);
   }
-  // The others in byte order of their host names, each picked as the smallest one left.
-  LastAlias made;
-  for (const std::string* last = nullptr;;) {
-    std::size_t next = hostNames.size();
-    for (std::size_t i = 0; i < hostNames.size(); ++i) {
-      if (!names[i].empty() || (last != nullptr && hostNames[i] <= *last)) continue;
-      if (next == hostNames.size() || hostNames[i] < hostNames[next]) next = i;
-    }
-    if (next == hostNames.size()) return names;
-    last = &hostNames[next];
-    names[next] = FreeAlias(hostNames[next], taken, made);
-    taken += names[next] + '/';
+  // The others in byte order of their host names (which hold no NUL).
+  auto order = std::make_unique<const std::string*[]>(hostNames.size());
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < hostNames.size(); ++i) {
+    if (names[i].empty()) order[count++] = &hostNames[i];
   }
+  ::qsort(order.get(), count, sizeof order[0], [](const void* a, const void* b) {
+    return std::strcmp((*static_cast<const std::string* const*>(a))->c_str(), (*static_cast<const std::string* const*>(b))->c_str());
+  });
+  LastAlias made[kLastAliases];
+  for (std::size_t n = 0; n < count; ++n) {
+    const auto i = static_cast<std::size_t>(order[n] - hostNames.data());
+    names[i] = FreeAlias(*order[n], taken, made);
+    taken.Add(i);
+  }
+  return names;
 }
 
 }  // namespace platform

@@ -2,8 +2,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -113,6 +116,39 @@ TEST(ShortNames, AFolderOfThousandsOfNamesOfOneStemIsNumberedAtOnce) {
   }
   EXPECT_EQ(aliases[kPhotos], "img202~7.jpg");
   EXPECT_EQ(aliases[kPhotos + 1], "IMG202~1.JPE");
+}
+
+TEST(ShortNames, AFolderOfTensOfThousandsOfLongNamesIsNumberedAtOnceAndKeepsItsAliases) {
+  // A downloads folder: many stems, a few extensions, in no order; short names that hold a '~'
+  // (in lower case) among them.
+  const char* const words[] = {"rapport", "facture", "photo", "vacances", "scan", "budget", "projet", "lettre"};
+  const char* const extensions[] = {"pdf", "docx", "jpg", "txt", "zip"};
+  std::vector<std::string> folder;
+  std::uint32_t seed = 1;
+  for (int i = 0; i < 50000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    folder.push_back(std::string(words[seed >> 16 & 7]) + " " + words[seed >> 20 & 7] + " " + std::to_string(i) + "." +
+                     extensions[(seed >> 24) % 5]);
+  }
+  for (const char* name : {"rappor~1.pdf", "photop~7.jpg", "scans~12.txt"}) folder.push_back(name);
+
+  const auto started = std::chrono::steady_clock::now();
+  const std::vector<std::string> aliases = platform::FolderShortNames(folder);
+  // Given again with the aliases given out before, as a folder read again is.
+  const std::vector<std::string> again = platform::FolderShortNames(folder, aliases);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  EXPECT_LT(seconds, 5.0);  // a fraction of a second even under the sanitizers
+
+  EXPECT_EQ(again, aliases);
+  // Every name of the folder is one of its own, whatever the case.
+  std::set<std::string> seen;
+  for (const std::string& alias : aliases) {
+    std::string upper = alias;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_TRUE(seen.insert(upper).second) << alias;
+  }
+  EXPECT_EQ(aliases[50000], "rappor~1.pdf");
+  EXPECT_NE(aliases[0].find('~'), std::string::npos);
 }
 
 }  // namespace
