@@ -60,20 +60,18 @@ class TakenNames {
     while (size_ < 2 * names.size() + 2) size_ *= 2;
     slots_ = std::make_unique<std::uint32_t[]>(size_);
   }
-  bool Has(std::string_view name) const {
-    for (std::size_t at = Hash(name, true) & (size_ - 1); slots_[at] != 0; at = (at + 1) & (size_ - 1)) {
-      if (SameUpToCase(names_[slots_[at] - 1], name)) return true;
-    }
-    return false;
-  }
+  bool Has(std::string_view name) const { return slots_[Place(name)] != 0; }
   // names[i] is taken from now on.
-  void Add(std::size_t i) {
-    std::size_t at = Hash(names_[i], true) & (size_ - 1);
-    while (slots_[at] != 0) at = (at + 1) & (size_ - 1);
-    slots_[at] = static_cast<std::uint32_t>(i + 1);
-  }
+  void Add(std::size_t i) { slots_[Place(names_[i])] = static_cast<std::uint32_t>(i + 1); }
 
  private:
+  // The slot that holds the name, or the free one where it would go.
+  std::size_t Place(std::string_view name) const {
+    std::size_t at = Hash(name, true) & (size_ - 1);
+    while (slots_[at] != 0 && !SameUpToCase(names_[slots_[at] - 1], name)) at = (at + 1) & (size_ - 1);
+    return at;
+  }
+
   const std::vector<std::string>& names_;
   std::size_t size_ = 16;
   std::unique_ptr<std::uint32_t[]> slots_;
