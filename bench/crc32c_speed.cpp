@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
   const Crc32cCode here = platform::host::Crc32cCodeHere();
   // A first pass untimed: the first figure would otherwise carry the CPU's climb to its clock.
   GibPerSecond(blocks / 4 + 1, blockSize, [&] { crc = platform::Crc32c(crc, block.data(), blockSize); });
-  const char* const names[] = {"plain table", "crc32 chains", "with 128-bit folding", "with 256-bit folding"};
+  const char* const names[] = {"plain table", "crc32 chains", "with 256-bit folding"};
   for (int code = static_cast<int>(here); code >= 0; --code) {
     const auto by = static_cast<Crc32cCode>(code);
     const std::size_t runs = by == Crc32cCode::kTable ? blocks / 16 + 1 : blocks;

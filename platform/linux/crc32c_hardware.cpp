@@ -1,11 +1,13 @@
 // CRC-32C on the Linux host: the crc32 instruction of SSE 4.2 where the CPU has it, with
-// carry-less multiplies beside it where it has those, the plain table code elsewhere.
+// 256-bit carry-less multiplies beside it where it has those, the plain table code elsewhere.
 //
 // One crc32 instruction takes 8 bytes but waits for the one before it, so large blocks run as
 // three independent chains whose registers are joined by a table of the shift over one chain's
-// length. That keeps the instruction's unit busy, and no more: a CPU with PCLMULQDQ also has a
+// length. That keeps the instruction's unit busy, and no more: a CPU with VPCLMULQDQ also has a
 // carry-less multiplier in its vector unit, which sums another part of each round at the same
-// time by folding (see FoldRounds).
+// time by folding (see FoldRounds). The same with 128-bit multiplies (PCLMULQDQ alone, as on
+// CPUs before Zen 3 and Ice Lake) was a sixth faster than the chains alone on a Zen 3, for some
+// 600 bytes that the installer needs more: those CPUs run the chains.
 #include "platform/linux/crc32c_hardware.h"
 
 #include <array>
@@ -34,10 +36,9 @@ constexpr std::uint64_t kXmmYmmState = 6;        // XCR0: SSE and AVX registers 
 Crc32cCode Crc32cCodeFor(std::uint32_t ecx1, std::uint32_t ebx7, std::uint32_t ecx7, std::uint64_t xcr0) {
 #if TRONSEK_CRC32C_X86
   if ((ecx1 & kSse42) == 0) return Crc32cCode::kTable;
-  if ((ecx1 & kPclmulqdq) == 0) return Crc32cCode::kCrc32;
   const bool ymm = (ecx1 & (kOsxsave | kAvx)) == (kOsxsave | kAvx) && (xcr0 & kXmmYmmState) == kXmmYmmState;
-  if (ymm && (ebx7 & kAvx2) != 0 && (ecx7 & kVpclmulqdq) != 0) return Crc32cCode::kFold256;
-  return Crc32cCode::kFold128;
+  if ((ecx1 & kPclmulqdq) != 0 && ymm && (ebx7 & kAvx2) != 0 && (ecx7 & kVpclmulqdq) != 0) return Crc32cCode::kFold256;
+  return Crc32cCode::kCrc32;
 #else
   (void)ecx1, (void)ebx7, (void)ecx7, (void)xcr0;
   return Crc32cCode::kTable;
@@ -136,8 +137,7 @@ constexpr Move MoveBy(long long bytes) { return {XPower(8 * bytes + 31), XPower(
 // A round: three crc32 chains side by side, then a part that folds in three registers of one
 // vector each, taken in steps of kChainBytes of every chain and one vector of every register,
 // so that both units work at once. Their speeds set the share of each: on a Zen 3 the crc32
-// instruction takes 8 bytes a cycle, and a 128-bit carry-less multiply as long as a 256-bit one
-// (one every two cycles), so the 128-bit code gives its chains the larger share.
+// instruction takes 8 bytes a cycle, and a 256-bit carry-less multiply one every two cycles.
 // The chains start from 0 and end as 32-bit values standing where their chain ends; at the end
 // of the round they are multiplied on to where the first register then stands, as the low half
 // of a register would be, and added to it. The registers jump over the next round's chains.
@@ -198,34 +198,6 @@ template <typename R>
   const std::uint64_t raw = _mm_crc32_u64(_mm_crc32_u64(0, static_cast<std::uint64_t>(_mm_cvtsi128_si64(v))),
                                           static_cast<std::uint64_t>(_mm_extract_epi64(v, 1)));
   return Crc32cSse42(~static_cast<std::uint32_t>(raw), p, n);
-}
-
-[[gnu::target("pclmul,sse4.2")]] std::uint32_t Crc32cFold128(std::uint32_t crc, const std::uint8_t* p, std::size_t n) {
-  using R = FoldRounds<16, 48>;
-  if (n < kFoldLeast) return Crc32cSse42(crc, p, n);
-  const __m128i step = Constant(R::kStep), jump = Constant(R::kJump);
-  __m128i v0 = Multiply(~crc, R::kStart), v1 = _mm_setzero_si128(), v2 = v1;
-  for (; n >= R::kRound; n -= R::kRound, p += R::kRound) {
-    std::uint64_t chains[3] = {0, 0, 0};
-    const std::uint8_t* f = p + 3 * R::kChain;
-    for (long long s = 0; s < R::kSteps; ++s, f += 48) {
-      const __m128i k = s == 0 ? jump : step;
-      v0 = _mm_xor_si128(Fold(v0, k), Load16(f));
-      v1 = _mm_xor_si128(Fold(v1, k), Load16(f + 16));
-      v2 = _mm_xor_si128(Fold(v2, k), Load16(f + 32));
-      ChainStep(chains, p + R::kChainStep * s, R::kChain, R::kChainStep);
-    }
-    v0 = _mm_xor_si128(v0, JoinChains<R>(chains));
-  }
-  for (; n >= 48; n -= 48, p += 48) {
-    v0 = _mm_xor_si128(Fold(v0, step), Load16(p));
-    v1 = _mm_xor_si128(Fold(v1, step), Load16(p + 16));
-    v2 = _mm_xor_si128(Fold(v2, step), Load16(p + 32));
-  }
-  const __m128i width = Constant(R::kWidth);
-  v1 = _mm_xor_si128(v1, Fold(v0, width));
-  v2 = _mm_xor_si128(v2, Fold(v1, width));
-  return Finish(v2, p, n);
 }
 
 [[gnu::target("avx2,vpclmulqdq,pclmul,sse4.2"), gnu::always_inline]] inline __m256i Constant256(Move m) {
@@ -303,7 +275,6 @@ std::uint32_t Crc32cBy(Crc32cCode code, std::uint32_t crc, const void* data, std
   switch (code) {
 #if TRONSEK_CRC32C_X86
     case Crc32cCode::kFold256: return Crc32cFold256(crc, p, count);
-    case Crc32cCode::kFold128: return Crc32cFold128(crc, p, count);
     case Crc32cCode::kCrc32: return Crc32cSse42(crc, p, count);
 #endif
     default: return Crc32cPlain(crc, data, count);

@@ -9,8 +9,8 @@ namespace platform::host {
 enum class Crc32cCode : std::uint8_t {
   kTable,    // the plain table code (platform/crc32c.cpp)
   kCrc32,    // the crc32 instruction of SSE 4.2 in three chains
-  kFold128,  // the three chains with carry-less multiplies (PCLMULQDQ) folding another part
-  kFold256,  // the same with 256-bit carry-less multiplies (VPCLMULQDQ, AVX2)
+  kFold256,  // the three chains with 256-bit carry-less multiplies (VPCLMULQDQ, AVX2) folding
+             // another part
 };
 
 // What a CPU with these feature registers can run: CPUID leaf 1 ECX, leaf 7 EBX and ECX, and

@@ -100,13 +100,13 @@ TEST(Crc32c, EachCpuGetsTheBestCodeItsFeaturesAllow) {
       {"carry-less multiply without SSE 4.2", pclmul, avx2, vpclmul, 0, Crc32cCode::kTable},
       {"SSE 4.2", sse42, 0, 0, 0, Crc32cCode::kCrc32},
       {"SSE 4.2 and 256-bit multiplies without PCLMULQDQ", sse42 | osxsave | avx, avx2, vpclmul, 6, Crc32cCode::kCrc32},
-      {"PCLMULQDQ", sse42 | pclmul, 0, 0, 0, Crc32cCode::kFold128},
+      {"PCLMULQDQ alone", sse42 | pclmul, 0, 0, 0, Crc32cCode::kCrc32},
       {"everything", all1, avx2, vpclmul, 7, Crc32cCode::kFold256},
-      {"no VPCLMULQDQ", all1, avx2, 0, 7, Crc32cCode::kFold128},
-      {"no AVX2", all1, 0, vpclmul, 7, Crc32cCode::kFold128},
-      {"the system saves no 256-bit registers", all1, avx2, vpclmul, 3, Crc32cCode::kFold128},
-      {"no OSXSAVE", all1 & ~osxsave, avx2, vpclmul, 7, Crc32cCode::kFold128},
-      {"no AVX", all1 & ~avx, avx2, vpclmul, 7, Crc32cCode::kFold128},
+      {"no VPCLMULQDQ", all1, avx2, 0, 7, Crc32cCode::kCrc32},
+      {"no AVX2", all1, 0, vpclmul, 7, Crc32cCode::kCrc32},
+      {"the system saves no 256-bit registers", all1, avx2, vpclmul, 3, Crc32cCode::kCrc32},
+      {"no OSXSAVE", all1 & ~osxsave, avx2, vpclmul, 7, Crc32cCode::kCrc32},
+      {"no AVX", all1 & ~avx, avx2, vpclmul, 7, Crc32cCode::kCrc32},
   };
   for (const Case& c : cases) EXPECT_EQ(Crc32cCodeFor(c.ecx1, c.ebx7, c.ecx7, c.xcr0), c.code) << c.what;
 }
@@ -128,10 +128,9 @@ TEST(Crc32c, ThisCpuGetsTheCodeItsFlagsAllow) {
     vpclmul |= word == "vpclmulqdq";
   }
   using platform::host::Crc32cCode;
-  const Crc32cCode expected = !sse42    ? Crc32cCode::kTable
-                              : !pclmul ? Crc32cCode::kCrc32
-                              : avx2 && vpclmul ? Crc32cCode::kFold256
-                                                : Crc32cCode::kFold128;
+  const Crc32cCode expected = !sse42                       ? Crc32cCode::kTable
+                              : pclmul && avx2 && vpclmul ? Crc32cCode::kFold256
+                                                          : Crc32cCode::kCrc32;
   EXPECT_EQ(platform::host::Crc32cCodeHere(), expected);
 }
 #endif
