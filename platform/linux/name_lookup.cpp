@@ -158,14 +158,6 @@ bool FolderNames::StillSpelled(const std::string& folder, std::string_view name,
   return best != nullptr && *best == spelled;
 }
 
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (FoldCp437(static_cast<std::uint8_t>(a[i])) != FoldCp437(static_cast<std::uint8_t>(b[i]))) return false;
-  }
-  return true;
-}
-
 std::optional<std::string> FolderNames::LookUp(const std::string& folder, const struct stat& status, std::string_view name,
                                                struct stat& entry, std::uint8_t* error) {
   Folder taken{status, true};

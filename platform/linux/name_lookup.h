@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/linux/cp437_case.h"
+#include "platform/linux/short_names.h"
 
 namespace platform {
 
@@ -21,9 +22,6 @@ namespace platform {
 // the program already holds: remembered, a path the program was given keeps leading to the same
 // file.
 using AliasMemory = std::map<std::string, std::string>;
-
-// Names equal up to case (FoldCp437, cp437_case.h).
-bool SameName(std::string_view a, std::string_view b);
 
 // The host folders' entries as the lookups read them, kept while a folder stays as it was read,
 // so that a path used again and again (the folder of the file being cut, at every slice) does

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/cp437.h"
+#include "platform/linux/cp437_case.h"
 
 namespace platform {
 namespace {
@@ -37,19 +38,14 @@ std::size_t Keep(std::string_view utf8, char* out, std::size_t room) {
   return count;
 }
 
-// FNV-1a of the bytes, or of them upper-cased (`fold`: as names match, without regard to case).
+// FNV-1a of the bytes, or of them folded (`fold`: equal for names that are the same name).
 std::uint32_t Hash(std::string_view text, bool fold) {
   std::uint32_t hash = 2166136261u;
-  for (char c : text) hash = (hash ^ static_cast<std::uint8_t>(fold ? Upper(c) : c)) * 16777619u;
-  return hash;
-}
-
-bool SameUpToCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Upper(a[i]) != Upper(b[i])) return false;
+  for (char c : text) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    hash = (hash ^ (fold ? FoldCp437(byte) : byte)) * 16777619u;
   }
-  return true;
+  return hash;
 }
 
 // The folder's names that an alias must not be, as an open-addressed table of their places in
@@ -68,7 +64,7 @@ class TakenNames {
   // The slot that holds the name, or the free one where it would go.
   std::size_t Place(std::string_view name) const {
     std::size_t at = Hash(name, true) & (size_ - 1);
-    while (slots_[at] != 0 && !SameUpToCase(names_[slots_[at] - 1], name)) at = (at + 1) & (size_ - 1);
+    while (slots_[at] != 0 && !SameName(names_[slots_[at] - 1], name)) at = (at + 1) & (size_ - 1);
     return at;
   }
 
@@ -135,6 +131,14 @@ std::string FreeAlias(std::string_view hostName, const TakenNames& taken, LastAl
 }
 
 }  // namespace
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (FoldCp437(static_cast<std::uint8_t>(a[i])) != FoldCp437(static_cast<std::uint8_t>(b[i]))) return false;
+  }
+  return true;
+}
 
 bool IsShortName(std::string_view hostName) {
   std::size_t length = 0;  // of the part being read

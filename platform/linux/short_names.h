@@ -13,6 +13,9 @@ namespace platform {
 // "DISK001"). Such a name reaches the programs as it is spelled.
 bool IsShortName(std::string_view hostName);
 
+// Names equal up to case (FoldCp437, cp437_case.h).
+bool SameName(std::string_view a, std::string_view b);
+
 // The names the programs see for the entries of one folder (host names, UTF-8, any order; the
 // answer in the same order, cp437). A short name stays as it is; any other name gets an alias:
 // its letters and digits upper-cased (accented letters as their plain letter, anything else
