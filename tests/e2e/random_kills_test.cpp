@@ -71,8 +71,17 @@ void EmptyTheBox(const Sandbox& sandbox) {
   fs::create_directories(sandbox.box);
 }
 
-std::size_t FloppiesFor(const Sandbox& sandbox, std::size_t bytes) {
+// The splitter's estimate, which counts bytes.
+std::size_t EstimatedFloppies(const Sandbox& sandbox, std::size_t bytes) {
   return (FileSize(sandbox.installer) + bytes + 87) / kFloppyBytes + 1;
+}
+
+// The floppies the cut fills: the first also holds the script and the installer, each in whole
+// clusters of 512 bytes, so the estimate can be one short.
+std::size_t FloppiesFor(const Sandbox& sandbox, std::size_t bytes) {
+  auto clusters = [](std::size_t n) { return (n + 511) / 512 * 512; };
+  const std::size_t first = kFloppyBytes - clusters(87) - clusters(FileSize(sandbox.installer));
+  return bytes <= first ? 1 : 1 + (bytes - first + kFloppyBytes - 1) / kFloppyBytes;
 }
 
 // F11 down to the first floppy, then F12 up to `number`, then any key: right whatever floppy the
@@ -123,6 +132,8 @@ TEST(RandomKills, AKilledCutLeavesTheUsersFilesAndOnlyWhatTheNextRunNames) {
     const std::size_t floppies = FloppiesFor(sandbox, source.size());
     for (std::size_t n = 2; n <= floppies; ++n)
       steps.push_back({"Veuillez insérer la disquette n°" + std::to_string(n), std::string(kF12) + "\r"});
+    // One floppy more than announced: the script on the first is written again.
+    if (floppies > EstimatedFloppies(sandbox, source.size())) steps.push_back({"Veuillez réinsérer la disquette n°1", InsertFloppy(1)});
     EmptyTheBox(sandbox);
 
     const KillPoint point = PickKillPoint(steps.size(), rng);
