@@ -8,13 +8,9 @@ void Installer::OfferResumeLater(const StopAt& stop) {
   console.ClearScreen();
   console.NormalCursor();
   console.WriteText("Voulez-vous reprendre l'installation plus tard (O/N) ? "_k);
-  // Giving up deletes what may be hours of joining: only N does it. Escape, the key that led
-  // here, keeps it as O does; any other key is not an answer.
-  std::uint8_t key = 0;
-  do {
-    key = console::UpperKey(console.ReadKey());
-  } while (key != console::key::kYes && key != console::key::kEscape && key != 'N');
-  const bool later = key != 'N';
+  // Only O saves; N, Escape, Enter and every other key give up: the floppies can rebuild what
+  // is deleted. A file that may be complete never reaches this question.
+  const bool later = console::UpperKey(console.ReadKey()) == console::key::kYes;
   if (later) {
     console.WriteLineColored("OUI !"_k, 0x0F);
   } else {

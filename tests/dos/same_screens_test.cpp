@@ -1,8 +1,8 @@
 // The DOS build and the Linux build end the same key scripts with the same final screen,
 // character for character (code page 437 against its UTF-8 form), and the same exit code: a
 // fatal report of each program, the splitter's sentence for a file that fits one floppy, its DOS
-// line prompt (editing, Ctrl-C), the installer's refusals of a bad install.tdx, and a completed
-// installation.
+// line prompt (editing, Ctrl-C), the installer's refusals of a bad install.tdx, the answers to
+// its resume question (a 03h byte among them), and a completed installation.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -112,6 +112,16 @@ INSTANTIATE_TEST_SUITE_P(
                    Program::kInstaller, "", 1, "Taille (ou version ?) incorrecte"},
         ScreenCase{"InstallerNoFloppies", [](TwoBuilds& w) { CutTwoFloppies(w); PatchScript(w, 85, std::string(2, '\0')); },
                    Program::kInstaller, Keys("C:\\DEST\r\0"), 1, "Nombre de disquettes incorrect"},
+        // Escape during the first block, O at the quit prompt, then the resume question: only o
+        // or O saves, every other key (Escape, Enter, a 03h byte) gives up.
+        ScreenCase{"ResumeQuestionEscape", [](TwoBuilds& w) { CutTwoFloppies(w); }, Program::kInstaller,
+                   Keys("C:\\DEST\r\x1bO\x1b"), 0, "(O/N) ? non"},
+        ScreenCase{"ResumeQuestionEnter", [](TwoBuilds& w) { CutTwoFloppies(w); }, Program::kInstaller,
+                   Keys("C:\\DEST\r\x1bO\r"), 0, "(O/N) ? non"},
+        ScreenCase{"ResumeQuestionCtrlCByte", [](TwoBuilds& w) { CutTwoFloppies(w); }, Program::kInstaller,
+                   Keys("C:\\DEST\r\x1bO\x03"), 0, "(O/N) ? non"},
+        ScreenCase{"ResumeQuestionSmallO", [](TwoBuilds& w) { CutTwoFloppies(w); }, Program::kInstaller,
+                   Keys("C:\\DEST\r\x1bOo"), 0, "Pour reprendre l'installation"},
         ScreenCase{"CompletedInstallation", [](TwoBuilds& w) { CutTwoFloppies(w); }, Program::kInstaller,
                    Keys("C:\\DEST\r\0\r\0\r\0\r\0"), 0, "a été reconstruit avec succès"}),
     [](const ::testing::TestParamInfo<ScreenCase>& param) { return std::string(param.param.name); });

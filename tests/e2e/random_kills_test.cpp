@@ -270,7 +270,7 @@ TEST_F(RandomlyKilledInstaller, TheNextRunRebuildsTheFileAndNeverDeletesAWholeOn
     for (int n = 2; n <= 3; ++n) {
       if (plan != 0 && n == stopAt) {
         fromFloppy1.push_back({kFloppyPrompt + std::to_string(n), "\x1b"});
-        fromFloppy1.push_back({kResumeQuestion, rng() % 2 == 0 ? "O" : "\x1b"});  // both keep the work
+        fromFloppy1.push_back({kResumeQuestion, rng() % 2 == 0 ? "O" : "o"});  // both save
         // The installer copied beside the record comes from floppy 1.
         if (n > 2) fromFloppy1.push_back({kFloppyPrompt + std::string("1"), InsertFloppy(1)});
         break;

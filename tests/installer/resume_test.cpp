@@ -101,10 +101,9 @@ TEST_F(InstallerTest, EveryWayOfStoppingCanBeResumed) {
   }
 }
 
-// Giving up deletes the partial file: only N does it. Escape keeps everything as O does, and a
-// key that is no answer (Enter) leaves the question waiting.
-TEST_F(InstallerTest, OnlyNGivesUpAndEscapeKeepsTheProgress) {
-  for (const char* answer : {"N", "n", "\rxN"}) {
+// Only O saves: N, n, Escape, Enter or any other key gives up and deletes the partial file.
+TEST_F(InstallerTest, EveryKeyButOGivesUp) {
+  for (const char* answer : {"N", "n", "\x1b", "\r", "x", "\x03"}) {
     SCOPED_TRACE(answer);
     std::filesystem::remove_all(Dest());
     MakeSet({10000, 20000});
@@ -118,15 +117,18 @@ TEST_F(InstallerTest, OnlyNGivesUpAndEscapeKeepsTheProgress) {
     EXPECT_EQ(run.result.rows[2], "");  // no record, so no line about it
     EXPECT_EQ(run.result.rows[3], "Rassemblix v0.5.5");
   }
-  std::filesystem::remove_all(Dest());
-  MakeSet({10000, 20000});
-  Outcome run = RunInstaller(Options(kToDest + kEscape + kEscape), 1);
-  EXPECT_EQ(run.result.exitCode, 0);
-  EXPECT_EQ(run.result.rows[0], "Voulez-vous reprendre l'installation plus tard (O/N) ? OUI !");
-  EXPECT_TRUE(DestHas("crash.crh"));
-  EXPECT_TRUE(DestHas("install.exe"));
-  EXPECT_EQ(Record().targetOffset, 10000);
-  EXPECT_EQ(std::filesystem::file_size(Dest() + "/ARCHIVE.ZIP"), 10000u);
+  for (const char* answer : {"O", "o"}) {
+    SCOPED_TRACE(answer);
+    std::filesystem::remove_all(Dest());
+    MakeSet({10000, 20000});
+    Outcome run = RunInstaller(Options(kToDest + kEscape + answer), 1);
+    EXPECT_EQ(run.result.exitCode, 0);
+    EXPECT_EQ(run.result.rows[0], "Voulez-vous reprendre l'installation plus tard (O/N) ? OUI !");
+    EXPECT_TRUE(DestHas("crash.crh"));
+    EXPECT_TRUE(DestHas("install.exe"));
+    EXPECT_EQ(Record().targetOffset, 10000);
+    EXPECT_EQ(std::filesystem::file_size(Dest() + "/ARCHIVE.ZIP"), 10000u);
+  }
 }
 
 TEST_F(InstallerTest, GivingUpAResumedRunDeletesTheFileAndTheRecord) {
