@@ -28,12 +28,18 @@ const char* Asciiz(std::string_view path) {
 }
 
 // The programs' I/O result of a call that may have failed: a critical error (150 and its code)
-// raised during the call, or DOS's error number.
+// raised during the call, or DOS's error number. A DOS may also return the critical error as
+// its error number (19 write-protected ... 31 general failure) without calling int 24h: it is
+// the same failure, and gets the same code.
+constexpr std::uint8_t kFirstCriticalError = 19, kLastCriticalError = 31;
+
 std::uint8_t Outcome(bool failed, const Registers& r) {
   if (!failed) return 0;
   std::uint16_t critical = DosCriticalError;
   if (critical != 0) return static_cast<std::uint8_t>(150 + (critical & 0xFF));
-  return static_cast<std::uint8_t>(r.ax);
+  std::uint8_t error = static_cast<std::uint8_t>(r.ax);
+  if (error >= kFirstCriticalError && error <= kLastCriticalError) return static_cast<std::uint8_t>(150 + (error - kFirstCriticalError));
+  return error;
 }
 
 std::uint8_t Call(Registers& r) {

@@ -21,6 +21,8 @@ inline constexpr std::uint8_t kDiskFull = 39;
 inline constexpr std::uint8_t kFileExists = 80;  // 5Bh on a name that is taken
 inline constexpr std::uint8_t kNotSameDevice = 17;
 inline constexpr std::uint8_t kFileInUse = 150;
+// DOS's critical error 0, reported as 150 as every critical error is 150 + its code.
+inline constexpr std::uint8_t kWriteProtected = 150;
 inline constexpr std::uint8_t kDriveNotReady = 152;
 inline constexpr std::uint8_t kWriteFault = 160;
 inline constexpr std::uint8_t kReadFault = 161;

@@ -60,12 +60,13 @@ TEST(ImageFaults, ReadOnlyImagesInstallAndRefuseTheSplitterUntouched) {
     EXPECT_EQ(run.Wait(), 0) << run.Output();
     EXPECT_TRUE(ReadHostFile(sandbox.driveC + "/dest/big.bin") == source) << "the rebuilt file differs";
   }
-  {  // The splitter onto a read-only image: its first write is refused, nothing is changed.
+  {  // The splitter onto a read-only image: a write-protected floppy, as DOS reports one (its
+     // critical error 0 is 150); its first write is refused, nothing is changed.
     ProgramRun run(TRONSEK_BIN, {sandbox.data + "/big.bin"}, sandbox.tools, sandbox.Environment({"TRONSEK_DRIVE_A=" + ro + "/disk002.img"}),
                    sandbox.scratch);
     ASSERT_TRUE(Drive(run, SplitterToFirstFloppy(), failure)) << failure;
-    EXPECT_EQ(run.Wait(), 5) << run.Output();
-    EXPECT_TRUE(Holds(run.Output(), "└> Accès refusé (protection contre écriture, par exemple).")) << run.Output();
+    EXPECT_EQ(run.Wait(), 150) << run.Output();
+    EXPECT_TRUE(Holds(run.Output(), "└> Fichier déjà ouvert (par une application Windows ?).")) << run.Output();
   }
   EXPECT_TRUE(ReadHostFile(sandbox.box + "/disk001.img") == first);
   EXPECT_TRUE(ReadHostFile(sandbox.box + "/disk002.img") == second);

@@ -314,14 +314,15 @@ TEST(Fat12Volume, ReadOnlyFilesAndMediaAndARemovedImage) {
     EXPECT_EQ(v->Delete({"keep.txt"}), 5);
     EXPECT_EQ(GetFile(*v, {"keep.txt"}), "keep");
   }
-  // A write-protected medium: every change is refused with 5, reading goes on.
+  // A write-protected medium: every change is refused with 150 (DOS's critical error 0; a
+  // read-only file above keeps 5), reading goes on.
   std::string bytes = ReadAll(image);
   auto medium = std::make_unique<support::MemoryMedium>(bytes);
   support::MemoryMedium& m = *medium;
   m.readOnly = true;
   std::unique_ptr<fat12::Volume> v;
   ASSERT_EQ(fat12::Volume::Mount(std::move(medium), v), 0);
-  EXPECT_EQ(PutFile(*v, {"new.txt"}, "x"), 5);
+  EXPECT_EQ(PutFile(*v, {"new.txt"}, "x"), 150);
   EXPECT_EQ(GetFile(*v, {"keep.txt"}), "keep");
   EXPECT_TRUE(m.bytes() == bytes);
   m.readOnly = false;  // the tab moved back: what was pending goes out first, then the new file

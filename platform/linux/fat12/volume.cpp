@@ -23,7 +23,9 @@ constexpr std::uint32_t kLargestSize = 0xFFFFFFFF;
 
 
 std::uint8_t ReadError(int e) { return DosErrorFromErrno(e, platform::Medium::kRead); }
-std::uint8_t WriteError(int e) { return DosErrorFromErrno(e, platform::Medium::kChange); }
+// A medium that can only be read (an image or a device opened read-only) is a write-protected
+// floppy, as DOS reports one; a read-only mounted folder keeps 5, whose text says as much.
+std::uint8_t WriteError(int e) { return e == EROFS ? kWriteProtected : DosErrorFromErrno(e, platform::Medium::kChange); }
 
 bool IsLongNamePart(const std::uint8_t* entry) { return (entry[11] & 0x3F) == kLongNamePart; }
 
