@@ -86,6 +86,12 @@ TEST(DosFaults, ASliceShorterThanAnnouncedEndsWithTheReportOfBothBuilds) {
 TEST(DosFaults, AFloppyImageThatFilledUpIsRefusedForTheNextSlice) {
   TwoBuilds w;
   const std::string source = ReadyToCut(w);
+  // DOSBox's FAT driver gives a file written up to the end of a cluster one cluster more (its own
+  // COPY does the same), which fsck.fat reports. The installer is only copied here: one byte
+  // more keeps its end off a cluster's end.
+  if (fs::file_size(w.work + "/INSTALL.EXE") % 512 == 0) {
+    e2e::WriteHostFile(w.work + "/INSTALL.EXE", e2e::ReadHostFile(w.work + "/INSTALL.EXE") + '\0');
+  }
   const std::string image = w.sandbox.scratch + "/a.img";
   e2e::CommandResult made = e2e::RunCommand({"mkfs.fat", "-C", image, "1440"});
   ASSERT_EQ(made.status, 0) << made.output;
