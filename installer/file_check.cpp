@@ -115,11 +115,13 @@ void Installer::NameDamagedFloppy() {
 // The floppy of a damaged slice named and asked for until a copy of it that matches its entry
 // has gone over its own part of the destination file. A slice of another size is not taken.
 void Installer::ReadFloppyAgain(const Check::Damaged& damaged) {
-  join.diskIndex = damaged.slice;
-  NameSlice();
   check.damagedStart = damaged.start;
   check.rereading = true;
   do {
+    // A copy read over its part moves the join on: the floppy named, asked for and recorded at
+    // a stop is the damaged one again.
+    join.diskIndex = damaged.slice;
+    NameSlice();
     console.SetCursorPos(0, joinScreen.messageRow);
     console.SaveScreen();
     NameDamagedFloppy();

@@ -82,6 +82,37 @@ TEST_F(SliceCheckTest, ADamagedFloppyIsNamedAndAGoodCopyOfItMakesTheFileWhole) {
   }
 }
 
+// A copy that is damaged too: the floppy named and asked for again, and the one a stop records,
+// is still the damaged one, not the one after it.
+TEST_F(SliceCheckTest, ADamagedCopyKeepsNamingAndRecordingTheDamagedFloppy) {
+  const std::size_t starts[] = {0, 10000, 22000};
+  for (int damaged = 1; damaged <= 3; ++damaged) {
+    SCOPED_TRACE(damaged);
+    std::filesystem::remove_all(Dest());
+    std::filesystem::remove_all(drives.floppies);
+    MakeSet(sizes);
+    WriteSums(SumsOf(data, sizes));
+    Damage(damaged);
+    std::string copy = SliceOf(data, static_cast<std::size_t>(damaged - 1));
+    copy[copy.size() / 3] ^= 0x04;
+    drives.WriteFile(Disk(4) + "/" + SliceName(static_cast<std::size_t>(damaged - 1)), copy);
+    // Floppies 2 and 3, the damaged copy on floppy 4, then Escape; the installer from floppy 1.
+    const std::string keys = kToDest + kNextFloppy + kNextFloppy + kNextFloppy + kEscape + "O" + kF11 + kF11 + kF11 + " ";
+    Outcome run = RunInstaller(Options(keys), 1);
+    ASSERT_EQ(run.result.exitCode, 0) << run.result.Text();
+    const std::string named = "La disquette n°" + std::to_string(damaged) + " est endommagée.";
+    ASSERT_GE(run.traced.size(), 5u);
+    const std::string& again = run.traced[4];  // the prompt after the damaged copy was read
+    EXPECT_NE(again.find(named), std::string::npos) << again;
+    EXPECT_NE(again.find("Insérez le disquette numéro " + std::to_string(damaged) + ","), std::string::npos) << again;
+    EXPECT_EQ(run.result.rows[0], named);
+    const installer::InstallBackup record = Record();
+    EXPECT_EQ(record.diskIndex, damaged - 1);
+    EXPECT_EQ(record.targetOffset, static_cast<std::int32_t>(starts[damaged - 1]));
+    EXPECT_TRUE(DestFile("ARCHIVE.ZIP") == data.substr(0, starts[damaged - 1]));
+  }
+}
+
 TEST_F(SliceCheckTest, AnUndamagedSetIsCheckedWithoutAskingForAnything) {
   MakeSet(sizes);
   WriteSums(SumsOf(data, sizes));
