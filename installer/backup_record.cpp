@@ -44,7 +44,8 @@ void Installer::LoadBackup() {
   script.fileSize = resume.record.fileSize;
   script.diskCount = resume.record.diskCount;
   script.installName = resume.record.installName;
-  destDir = resume.record.destDir;
+  // The record's folder is where the installation stood when it stopped; the folder may have
+  // been renamed since. The run goes on in the one entered, and shows and records that one.
   console.WriteLineColored("OK"_k, 0x0F);
 }
 

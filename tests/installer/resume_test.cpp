@@ -225,6 +225,41 @@ TEST_F(InstallerTest, ResumeFromAnOffsetBeyondTheFileSizeStartsAgain) {
   EXPECT_NE(run.traced[0].find("Efface le fichier installé partiellement : supprimé"), std::string::npos);
 }
 
+// The destination was renamed after the stop: the record's folder names one that is gone. The
+// run goes on in the folder entered, typed or started in, and shows and records that one.
+TEST_F(InstallerTest, AResumeInARenamedFolderNamesTheFolderEntered) {
+  struct Case {
+    const char* how;
+    bool startedThere;
+    const char* shown;  // and recorded
+  };
+  const Case cases[] = {{"typed at the prompt", false, "C:\\NEW\\"}, {"started there", true, "C:\\NEW"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    std::filesystem::remove_all(Dest());
+    std::filesystem::remove_all(drives.driveC + "/NEW");
+    MakeSet({10000, 20000});
+    ASSERT_EQ(RunInstaller(Options(kToDest + kEscape + "O"), 1).result.exitCode, 0);
+    ASSERT_EQ(Record().destDir, ShortString("C:\\DEST\\"));
+    std::filesystem::rename(Dest(), drives.driveC + "/NEW");
+
+    const std::string stopAgain = std::string() + kEscape + "O";
+    Outcome run = c.startedThere ? RunInstaller(Options(stopAgain, drives.driveC + "/NEW"), 1)
+                                 : RunInstaller(Options(std::string("C:\\NEW\r") + kQuiet + stopAgain), 1);
+    ASSERT_EQ(run.result.exitCode, 0) << run.result.Text();
+    EXPECT_TRUE(run.TracedShows("trouvée !"));
+    const int row = RowOf(run.result, "Pour reprendre l'installation, entrez dans le répertoire :");
+    ASSERT_GE(row, 0) << run.result.Text();
+    EXPECT_EQ(run.result.rows[row + 1], c.shown);
+    const std::string bytes = drives.ReadFile("c/NEW/crash.crh");
+    std::array<std::uint8_t, installer::InstallBackup::kSize> raw{};
+    ASSERT_EQ(bytes.size(), raw.size());
+    std::copy_n(bytes.begin(), raw.size(), raw.begin());
+    EXPECT_EQ(installer::InstallBackup::Parse(raw).destDir, ShortString(c.shown));
+    EXPECT_FALSE(std::filesystem::exists(Dest()));
+  }
+}
+
 TEST_F(InstallerTest, ResumeOffsetBeyondTheSliceIsReported) {
   MakeSet({10000, 20000});
   ASSERT_EQ(RunInstaller(Options(kToDest + kEscape + "O"), 1).result.exitCode, 0);
