@@ -134,7 +134,8 @@ struct Installer {
   void OpenSlice();
   void WaitForFloppy();
   void AskForFloppyHolding(std::int32_t number, const ShortString& file);
-  void FetchInstallerFile();
+  bool FetchInstallerFile();  // false when the destination's install.exe is another program
+  bool SameFiles(const ShortString& first, const ShortString& second);
   void WriteBackupRecord(const StopAt& stop);
   void SaveForLater(const StopAt& stop);
   void MoveSlice();

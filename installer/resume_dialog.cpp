@@ -43,15 +43,20 @@ void Installer::OfferResumeLater(const StopAt& stop) {
 void Installer::SaveForLater(const StopAt& stop) {
   WriteBackupRecord(stop);
 
-  FetchInstallerFile();
+  const bool ours = FetchInstallerFile();
   console.WriteLine(ShortString());
 
+  const std::uint8_t rows = ours ? 3 : 4;
   console.FillCharsColored(240, ' ', 0x3F);
-  console.SetCursorRow(static_cast<std::uint8_t>(console.cursorRow() - 3));
+  if (!ours) console.FillCharsColored(80, ' ', 0x3F);
+  console.SetCursorRow(static_cast<std::uint8_t>(console.cursorRow() - rows));
   console.WriteLineColored("Pour reprendre l'installation, entrez dans le répertoire :"_k, 0x3F);
   console.WriteColored(destDir, 0x1E);
   console.FillCharsColored(static_cast<std::uint8_t>(80 - console.cursorColumn()), ' ', 0x1E);
   console.WriteLineColored("Et lancez 'install.exe'."_k, 0x3F);
+  // The record is found in the current directory: the installer of floppy 1 started from there
+  // goes on as well as its copy would.
+  if (!ours) console.WriteLineColored("Celui de la disquette n°1 : l'install.exe du répertoire est un autre programme."_k, 0x3F);
   console.WriteLine(ShortString());
 }
 
@@ -101,14 +106,12 @@ void Installer::WriteBackupRecord(const StopAt& stop) {
 
 // The installer's own file lies in the start-up directory; when that is the floppy drive, the
 // floppy in it may be another one of the set. The splitter puts the installer on the first
-// floppy only, so that is the one asked for.
-//
-// One already there is replaced by the
-// running installer's file (it may be an older one, or one cut short), unless it is that very file
-// (a run resumed from the destination) or that file cannot be reached.
-void Installer::FetchInstallerFile() {
+// floppy only, so that is the one asked for. An "install.exe" already in the destination is
+// never replaced (it may be a program of the user's): false when it is not the running
+// installer's file, or that file cannot be reached to tell.
+bool Installer::FetchInstallerFile() {
   const ShortString source = startDirectory + "install.exe"_k;
-  if (files.FileExists("install.exe"_k) && (resume.startedInDestination || !files.FileExists(source))) return;
+  if (files.FileExists("install.exe"_k)) return resume.startedInDestination || SameFiles(source, "install.exe"_k);
   if (!files.FileExists(source)) AskForFloppyHolding(1, source);
   console.WriteText("Copie le programme d'installation : "_k);
   // Made under another name and renamed once complete: an "install.exe" is never one cut short
@@ -129,6 +132,24 @@ void Installer::FetchInstallerFile() {
   files.CheckIoInline(files.Rename(kInstallerCopyName, "install.exe"_k), files::FileName("install.exe"_k),
                       "création du fichier destination"_k);
   installerCopyOnDisk = false;
+  return true;
+}
+
+// Byte for byte, a small block at a time (the copy buffer is the host's memory).
+bool Installer::SameFiles(const ShortString& first, const ShortString& second) {
+  platform::Dos& dos = pc.dos();
+  platform::Handle both[2] = {platform::kNoHandle, platform::kNoHandle};
+  bool same = dos.Open(first.view(), platform::kReadOnly, both[0]) == 0 &&
+              dos.Open(second.view(), platform::kReadOnly, both[1]) == 0;
+  for (std::uint16_t done[2] = {1, 1}; same && done[0] != 0;) {
+    std::uint8_t blocks[2][256];
+    same = dos.Read(both[0], blocks[0], 256, done[0]) == 0 && dos.Read(both[1], blocks[1], 256, done[1]) == 0 &&
+           done[0] == done[1] && __builtin_memcmp(blocks[0], blocks[1], done[0]) == 0;
+  }
+  for (platform::Handle handle : both) {
+    if (handle != platform::kNoHandle) dos.Close(handle);
+  }
+  return same;
 }
 
 // A name that is not there is no failure.

@@ -108,8 +108,7 @@ TEST_F(ProgressSafety, TheDataReachTheDiskBeforeTheRecordThatNamesThem) {
 
 // The copy of the installer fills the disk and the user gives up at the retry prompt: no
 // install.exe cut short is left to be started, and the copy is closed before it is deleted (DOS
-// must not delete an open file). A later stop replaces one that is not the running installer's
-// own file.
+// must not delete an open file). A later copy removes the leftover of a killed one.
 TEST_F(ProgressSafety, TheInstallersCopyIsNeverLeftCutShort) {
   MakeSet({10000, 20000});
   bool open = false, deletedOpen = false;
@@ -131,7 +130,6 @@ TEST_F(ProgressSafety, TheInstallersCopyIsNeverLeftCutShort) {
   EXPECT_FALSE(deletedOpen) << "the copy was deleted while it was open";
 
   std::filesystem::remove_all(Dest());
-  drives.WriteFile("c/DEST/install.exe", installerFile.substr(0, 5));
   drives.WriteFile("c/DEST/install.$$$", "left by a killed copy");
   run = RunInstaller(Options(kToDest + kEscape + "O"), 1);
   EXPECT_EQ(run.result.exitCode, 0);
@@ -145,7 +143,38 @@ TEST_F(ProgressSafety, TheInstallersCopyIsNeverLeftCutShort) {
   EXPECT_EQ(run.result.exitCode, 0);
   EXPECT_TRUE(DestHas("crash.crh"));
   EXPECT_FALSE(run.result.Shows("Copie le programme d'installation"));
+  EXPECT_FALSE(run.result.Shows("Celui de la disquette"));
   EXPECT_EQ(DestFile("install.exe"), installerFile);
+}
+
+// An install.exe already in the destination (a game's own installer in C:\JEUX) is never
+// replaced; when it is not the running installer's file, the resume text says to start the one
+// of floppy 1 from that folder.
+TEST_F(ProgressSafety, AnInstallExeInTheDestinationIsNeverReplaced) {
+  const std::string kOther = "Celui de la disquette n°1 : l'install.exe du répertoire est un autre programme.";
+  struct Case {
+    const char* name;
+    std::string content;
+    bool ours;
+  };
+  for (const Case& c : {Case{"a program of the user's", "MZ a game's installer", false},
+                        Case{"one cut short", installerFile.substr(0, 5), false},
+                        Case{"one longer", installerFile + "x", false},
+                        Case{"the running installer's file", installerFile, true}}) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(Dest());
+    MakeSet({10000, 20000});
+    drives.WriteFile("c/DEST/install.exe", c.content);
+    Outcome run = RunInstaller(Options(kToDest + kEscape + "O"), 1);
+    EXPECT_EQ(run.result.exitCode, 0);
+    EXPECT_TRUE(DestHas("crash.crh"));
+    EXPECT_EQ(DestFile("install.exe"), c.content);
+    EXPECT_FALSE(run.result.Shows("Copie le programme d'installation"));
+    const auto at = std::find(run.result.rows.begin(), run.result.rows.end(), "Et lancez 'install.exe'.");
+    ASSERT_NE(at, run.result.rows.end()) << run.result.Text();
+    EXPECT_EQ(at[1], c.ours ? "" : kOther);
+    EXPECT_EQ(at[c.ours ? 2 : 3], "Rassemblix v0.5.5") << run.result.Text();
+  }
 }
 
 // The slices come from the floppy drive: a destination there, or a record found there, would
