@@ -22,6 +22,9 @@ void Splitter::FinishScript() {
     console.WriteText("Le nombre de disquette estimé s'est avéré incorrect : "_k);
     files::WriteInstallScript(files, script, files::ScriptCreation::kRewrite);
     console.WriteLineColored("recrée"_k, 0x0A);
+    // From here the local script is the only one with the right count: an end before the first
+    // floppy holds it too leaves it beside the file to cut.
+    scriptOnDisk = false;
 
     AskForFloppy("Veuillez réinsérer la disquette n°"_k, 1);
     // Any floppy that holds a script is taken as the first one.

@@ -373,6 +373,30 @@ TEST_F(SplitterTest, AWrongEstimateIsCorrectedOnTheFirstFloppy) {
   EXPECT_EQ(FilesIn(drives.driveC + "/data"), std::vector<std::string>{"ARCHIVE.ZIP"});
 }
 
+// Escape while the first floppy is asked for again: the first floppy keeps the estimated count,
+// and the corrected local script, the only one with the right count, stays beside the file.
+TEST_F(SplitterTest, EscapeBeforeTheCorrectionKeepsTheCorrectedLocalScript) {
+  const std::string escape(1, kEscape);
+  for (const std::string& answers : {Answers({escape}), Answers({" ", escape})}) {
+    SCOPED_TRACE(answers.size());
+    fs::remove_all(drives.driveC + "/data");
+    fs::remove_all(drives.floppies);  // the box too: floppy 1 in the drive, no floppy written
+    fs::create_directories(drives.floppies);
+    std::string content = Pattern(static_cast<std::size_t>(kCapacity) - kFakeInstallerSize - 87);
+    drives.WriteFile("c/data/ARCHIVE.ZIP", content);
+    drives.WriteFile(FloppyRelative(1, "VIEUX.DAT"), std::string(1000000, 'v'));
+    drives.WriteFile(FloppyRelative(2, "VIEUX.DAT"), std::string(457216, 'w'));
+    auto result = Run("C:\\DATA\\ARCHIVE.ZIP", Options(KeysForFloppies(3) + answers));
+    ASSERT_EQ(result.exitCode, 0) << result.Text();
+    EXPECT_TRUE(result.Shows("Veuillez réinsérer la disquette n°1")) << result.Text();
+    EXPECT_EQ(FilesIn(drives.driveC + "/data"), (std::vector<std::string>{"ARCHIVE.ZIP", "install.tdx"}));
+    const std::string local = drives.ReadFile("c/data/install.tdx");
+    ASSERT_EQ(local.size(), 87u);
+    EXPECT_EQ(LittleEndian(local, 85, 2), 3u);
+    EXPECT_EQ(LittleEndian(drives.ReadFile(FloppyRelative(1, "install.tdx")), 85, 2), 2u);
+  }
+}
+
 TEST_F(SplitterTest, FloppiesWithTooLittleRoomAreRefusedUntilAKeyFindsABetterOne) {
   // Floppy 1 has 99840 bytes free and floppy 3 has 957440: each is refused with its own limit,
   // and the line goes away once a roomier floppy passes.
