@@ -16,6 +16,8 @@ namespace platform {
 struct ProgramExit {
   std::uint8_t code;
 };
+// Throws it: the one throw of the layers (program_exit.cpp, built with exception support).
+[[noreturn]] void ThrowProgramExit(std::uint8_t code);
 
 class Frontend;  // terminal or headless: draws the screen, supplies key bytes (frontend.h)
 

@@ -248,7 +248,7 @@ void Machine::Exit(std::uint8_t code) {
     impl_ = nullptr;
     end(code);
   }
-  throw ProgramExit{code};
+  ThrowProgramExit(code);
 }
 
 void Machine::Present(bool force) {
