@@ -25,8 +25,9 @@ struct Video {
   std::uint8_t cursorEndLine = 0x0F;
 
   // Counts every change made through the operations below or by the console library, so the
-  // renderer can tell a changed screen from an unchanged one cheaply.
-  std::uint64_t generation = 0;
+  // renderer can tell a changed screen from an unchanged one cheaply. 32 bits: only equality
+  // with the value of the last frame is asked, and 64-bit arithmetic costs a 386 twice the code.
+  std::uint32_t generation = 0;
 
   // int 10h, AH=00h, AL=03h: 80x25 colour text; clears the shown page to blanks in 07h and puts
   // the cursor at the top left.

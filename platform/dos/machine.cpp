@@ -53,7 +53,7 @@ struct Machine::Impl {
   bool hasWaiting = false;
   Keystroke waiting;
   bool presentedOnce = false;
-  std::uint64_t presented = 0;
+  std::uint32_t presented = 0;
   std::uint64_t frames = 0;
   bool finished = false;
 
