@@ -22,6 +22,8 @@ extern const platform::ProgramInfo platform::kProgramInfo{
             "  TRONSEK_DRIVE_A=<dossier>    une disquette montée comme A:\n"
             "  TRONSEK_FLOPPIES=<dossier>   sinon A: est une boîte à disquettes, par défaut\n"
             "                               ~/.local/share/tronsek/floppies\n"
+            "  TRONSEK_INSTALLER=<fichier>  l'installeur copié sur la disquette 1 (en\n"
+            "                               install.exe) ; dos : celui pour un PC sous DOS\n"
             "  TRONSEK_TRACE=<fichier>      chaque écran attendu y est ajouté\n"
             "\n"
             "Touches : F12/F11 la disquette suivante/précédente de la boîte ; Echap ou\n"

@@ -626,12 +626,13 @@ std::uint8_t Dos::Open(std::string_view path, std::uint8_t mode, Handle& handle)
     if (file.fd >= 0) host::Close(file.fd);
     return f.error;
   }
+  const bool companion = access == kReadOnly && tronsek_companion != nullptr && r.error == 0 &&
+                         tronsek_companion(r.hostPath, r.found, file.fd);
   if (file.fd < 0) {
     if (r.error != 0) return r.error;
     if (access > kReadWrite) return kInvalidAccessCode;
-    if (r.names.empty()) return kAccessDenied;  // the root folder is no file
-    if (!r.found && (access != kReadOnly || tronsek_companion == nullptr || !tronsek_companion(r.hostPath)))
-      return kFileNotFound;
+    if (!companion && r.names.empty()) return kAccessDenied;  // the root folder is no file
+    if (!companion && !r.found) return kFileNotFound;
     if (int e = host::OpenRegular(r.hostPath, file.flags, 0, file.fd, &file.opened); e != 0) return ErrorOf(e, r.hostPath, Medium::kRead);
   }
   handle = impl_->AddFile({file.fd, r.hostPath, access, r.floppy, r.drive < 2, 0, 0, 0, 0, {}}, file.opened);

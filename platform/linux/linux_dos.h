@@ -47,12 +47,13 @@ struct DosConfig {
 };
 
 
-// A file installed with the program, for a read-only open that finds no file at `hostPath`:
-// true when `hostPath` named it in the start directory and now names the installed one.
-// Defined only in the program that has one (installed_companion.cpp); elsewhere the weak
+// A file installed with the program, for a read-only open of `hostPath` (`found`: whether the
+// start directory holds it; `fd`: the file when already opened, else -1): true when `hostPath`
+// named it in the start directory and now names the file to open instead (`fd` then closed and
+// -1). Defined only in the program that has one (installed_companion.cpp); elsewhere the weak
 // reference is null and the program carries none of it.
 // (A short C name: an undefined weak symbol stays in the program's dynamic symbol table.)
-extern "C" bool tronsek_companion(std::string& hostPath) __attribute__((weak));
+extern "C" bool tronsek_companion(std::string& hostPath, bool found, int& fd) __attribute__((weak));
 
 class FolderNames;
 

@@ -15,6 +15,7 @@ TRONSEK_PACKAGE_DIR="$work/build" "$root/scripts/package" >"$work/package.out" 2
 deb=$(ls "$work"/build/tronsek_*.deb)
 dpkg-deb -x "$deb" "$work/unpacked"
 for file in usr/bin/tronsek usr/lib/tronsek/install.exe usr/lib/tronsek/libtronsek_fat12.so usr/share/man/man1/tronsek.1 usr/share/man/man1/install.exe.1 \
+            usr/lib/tronsek/dos/TRONSEK.EXE usr/lib/tronsek/dos/INSTALL.EXE \
             usr/share/doc/tronsek/README.md usr/share/doc/tronsek/docs/linux.md; do
   [[ -f "$work/unpacked/$file" ]] || fail "the package lacks $file"
 done
@@ -37,11 +38,14 @@ cmp "$work/box/disk001/install.exe" "$work/unpacked/usr/lib/tronsek/install.exe"
   { cat "$work/join.out"; fail "the installer from the floppy failed"; }
 cmp "$work/DEST/big.bin" "$work/data/big.bin" || fail "the rebuilt file differs"
 
-# The same file onto a box of FAT12 images: the installed programs find their FAT12 module.
+# The same file onto a box of FAT12 images for a DOS PC: the installed programs find their FAT12
+# module, and the first floppy gets the DOS installer installed with them, as install.exe.
 export TRONSEK_FLOPPIES="$work/images" TRONSEK_FLOPPIES_FORMAT=img
-(cd "$work/data" && printf 'Essai\r  \0\x86\0 \0' | "$work/unpacked/usr/bin/tronsek" big.bin >"$work/cut-img.out" 2>&1) ||
+(cd "$work/data" && printf 'Essai\r  \0\x86\0 \0' | TRONSEK_INSTALLER=dos "$work/unpacked/usr/bin/tronsek" big.bin >"$work/cut-img.out" 2>&1) ||
   { cat "$work/cut-img.out"; fail "the unpacked splitter failed on a box of images"; }
 [[ -f "$work/images/disk002.img" ]] || fail "no second image in the box"
+MTOOLS_SKIP_CHECK=1 mcopy -n -i "$work/images/disk001.img" ::install.exe "$work/from-floppy.exe"
+cmp "$work/from-floppy.exe" "$work/unpacked/usr/lib/tronsek/dos/INSTALL.EXE" || fail "the first image does not hold the DOS installer"
 # The installed installer reads the first image through the module: what it will install, then
 # an empty destination ends it.
 (cd "$work" && printf '\r\0 \0' | env -u TRONSEK_FLOPPIES -u TRONSEK_FLOPPIES_FORMAT TRONSEK_DRIVE_A="$work/images/disk001.img" \
