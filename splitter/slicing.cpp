@@ -90,6 +90,10 @@ void Splitter::ConfirmRun() {
   script.fileName = files::NamePart(sourcePath).Left(files::InstallScript::kFileNameRoom);
   script.fileSize = sourceSize;
   std::uint8_t created = files::WriteInstallScript(files, script, files::ScriptCreation::kNew);
+  if (created == files::kFileExists && IsOurScript(scriptPath)) {
+    pc.dos().Delete(scriptPath.view());
+    created = files::WriteInstallScript(files, script, files::ScriptCreation::kNew);
+  }
   if (created == files::kFileExists) NameInUse(scriptPath);
   files.CheckIo(created, "création du script d'installation"_k, files::FileName(scriptPath));
   scriptOnDisk = true;
@@ -184,10 +188,30 @@ void Splitter::RefuseNamesInUse() {
     // without read rights), is in use.
     if (files.FileExists(path) || files.lastIoResult == files::kAccessDenied) NameInUse(path);
   };
-  refuseTaken(BesideSource(sourcePath, "install.tdx"_k));
+  // A script of ours (left by a run that ended before it could remove it, or the corrected one
+  // kept after Escape at floppy 1) is the splitter's to replace; anything else by that name is not.
+  const ShortString scriptBeside = BesideSource(sourcePath, "install.tdx"_k);
+  if (!IsOurScript(scriptBeside)) refuseTaken(scriptBeside);
   for (std::int64_t index = 0; index < floppies; ++index) {
     refuseTaken(BesideSource(sourcePath, stem + files::SliceCounter(static_cast<std::uint16_t>(index))));
   }
+}
+
+// 87 bytes that read as our record: signature, version and text lengths within their fields.
+bool Splitter::IsOurScript(const ShortString& path) {
+  ShortString name = path;
+  files::File file;
+  if (files.OpenExisting(file, platform::kReadOnly, name, ShortString()) != 0) return false;
+  std::uint8_t bytes[files::InstallScript::kSize + 1] = {};
+  std::uint16_t done = 0;
+  files.BlockRead(file, bytes, sizeof bytes, done);  // one byte more: a longer file is not ours
+  files.Close(file);
+  const std::uint8_t head[] = {files::kSignature[0], files::kSignature[1], files::kSignature[2], files::kVersion[0],
+                               files::kVersion[1]};
+  bool ours = done == files::InstallScript::kSize && bytes[5] <= files::InstallScript::kFileNameRoom &&
+              bytes[18] <= files::InstallScript::kInstallNameRoom;
+  for (std::size_t i = 0; i < sizeof head; ++i) ours = ours && bytes[i] == head[i];
+  return ours;
 }
 
 void Splitter::NameInUse(const ShortString& path) {

@@ -78,6 +78,7 @@ struct Splitter {
   // Refuses to cut when a name the cut may create beside the file is taken, or is the file.
   void RefuseNamesInUse();
   [[noreturn]] void NameInUse(const ShortString& path);
+  bool IsOurScript(const ShortString& path);
   // Ends with a report when the file to cut is no longer the one that was opened.
   void CheckSourceUnchanged();
   void RemoveLeftovers();

@@ -157,6 +157,7 @@ TEST(RandomKills, AKilledCutLeavesTheUsersFilesAndOnlyWhatTheNextRunNames) {
         continue;
       }
       EXPECT_TRUE(IsTheSplittersOwn(name)) << "a killed cut left " << name;
+      if (Lower(name) == "install.tdx" && IsSplittersScript(ReadHostFile(sandbox.data + "/" + name))) continue;
       left[Lower(name)] = name;
     }
     for (const auto& [name, bytes] : mine) EXPECT_TRUE(fs::exists(sandbox.data + "/" + name)) << name << " is gone";

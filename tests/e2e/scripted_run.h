@@ -31,4 +31,11 @@ bool CutOntoBox(Sandbox& sandbox, const std::string& source, std::string& failur
 // box's drive, through floppies 2 and 3 to its end.
 std::vector<Step> JoinFloppiesTwoAndThree();
 
+// Bytes that read as a script the splitter wrote (87 bytes, "QVZ05", text lengths within their
+// fields): beside the file to cut, the next cut replaces such a file instead of refusing it.
+inline bool IsSplittersScript(const std::string& bytes) {
+  return bytes.size() == 87 && bytes.compare(0, 5, "QVZ05") == 0 && static_cast<unsigned char>(bytes[5]) <= 12 &&
+         static_cast<unsigned char>(bytes[18]) <= 62;
+}
+
 }  // namespace e2e

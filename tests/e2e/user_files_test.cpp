@@ -22,7 +22,18 @@ struct Beside {
   const char* toCut;      // the file to cut, in c/donnees
   const char* userFile;   // the user's file (or folder, ending in /) beside it
   const char* reported;   // the name the report shows
+  std::string bytes = {};  // the user's file, when not a pattern
 };
+
+// A script as the splitter writes it, then changed at `at` (or cut to `size`): nearly ours is
+// still the user's file.
+std::string NearScript(std::size_t at, char byte, std::size_t size = 87) {
+  std::string script = "QVZ05\x07" "BIG.BIN" + std::string(5, '\0') + "\x03Jeu" + std::string(59, '\0') +
+                       std::string("\x40\x42\x0f\x00\x02\x00", 6);
+  if (at < script.size()) script[at] = byte;
+  script.resize(size, '\0');
+  return script;
+}
 
 TEST(UserFiles, NamesTheCutWouldTakeAreRefusedBeforeAnythingIsWritten) {
   const std::vector<Beside> cases = {
@@ -30,6 +41,13 @@ TEST(UserFiles, NamesTheCutWouldTakeAreRefusedBeforeAnythingIsWritten) {
       {"a later slice", "big.bin", "big.001", "C:\\donnees\\big.001"},
       {"the last slice the cut could need", "big.bin", "big.002", "C:\\donnees\\big.002"},
       {"the script", "big.bin", "INSTALL.TDX", "C:\\donnees\\install.tdx"},
+      {"a script of another version", "big.bin", "install.tdx", "C:\\donnees\\install.tdx", NearScript(4, '4')},
+      {"a script of another signature", "big.bin", "install.tdx", "C:\\donnees\\install.tdx", NearScript(1, 'X')},
+      {"a script one byte short", "big.bin", "install.tdx", "C:\\donnees\\install.tdx", NearScript(87, 0, 86)},
+      {"a script one byte longer", "big.bin", "install.tdx", "C:\\donnees\\install.tdx", NearScript(87, 0, 88)},
+      {"a script with a name too long", "big.bin", "install.tdx", "C:\\donnees\\install.tdx", NearScript(5, 13)},
+      {"a script with an installation name too long", "big.bin", "install.tdx", "C:\\donnees\\install.tdx",
+       NearScript(18, 63)},
       {"a folder of a slice's name", "big.bin", "BIG.000/", "C:\\donnees\\big.000"},
       {"the file to cut named like its first slice", "data.000", nullptr, "C:\\donnees\\data.000"},
   };
@@ -38,7 +56,7 @@ TEST(UserFiles, NamesTheCutWouldTakeAreRefusedBeforeAnythingIsWritten) {
     Sandbox sandbox;
     const std::string source = PatternBytes(kTwoMegabytes, 3);
     WriteHostFile(Cut(sandbox, c.toCut), source);
-    const std::string user = PatternBytes(5000, 9);
+    const std::string user = c.bytes.empty() ? PatternBytes(5000, 9) : c.bytes;
     if (c.userFile != nullptr) {
       std::string name = c.userFile;
       if (name.back() == '/') {
@@ -141,19 +159,29 @@ TEST(UserFiles, OrderlyEndsTakeAwayWhatTheRunLeftAndAKilledRunsLeftoversAreNamed
     EXPECT_TRUE(Holds(run->Output(), "Tronsek v0.5.1"));
     EXPECT_TRUE(onlyTheSource());
   }
-  {  // Killed there: no clean-up runs, and the next run names what is left.
+  {  // Killed there: no clean-up runs. The script it left is one of ours, which the next run
+     // replaces; a file of the user's by that name is refused and kept.
     for (const auto& entry : fs::directory_iterator(sandbox.box + "/disk001")) fs::remove(entry.path());
     auto run = splitter();
     ASSERT_TRUE(Drive(*run, SplitterToFirstFloppy(), failure)) << failure;
     ASSERT_TRUE(run->WaitForScreen("Veuillez insérer la disquette n°2")) << run->LastScreen() << run->Output();
     run->Kill(SIGKILL);
     run->Wait();
-    EXPECT_TRUE(fs::exists(Cut(sandbox, "install.tdx")));
+    ASSERT_TRUE(IsSplittersScript(ReadHostFile(Cut(sandbox, "install.tdx"))));
+    for (const auto& entry : fs::directory_iterator(sandbox.box + "/disk001")) fs::remove(entry.path());
     auto again = splitter();
-    again->CloseInput();
-    EXPECT_EQ(again->Wait(), 1);
-    EXPECT_TRUE(Holds(again->Output(), "(fichier:'C:\\donnees\\install.tdx')")) << again->Output();
-    EXPECT_TRUE(fs::exists(Cut(sandbox, "install.tdx"))) << "the refusal removed a file it did not make";
+    ASSERT_TRUE(Drive(*again, SplitterToFirstFloppy(), failure)) << failure;
+    ASSERT_TRUE(Drive(*again, {{"Veuillez insérer la disquette n°2", "\x1b"}}, failure)) << failure;
+    EXPECT_EQ(again->Wait(), 0) << again->Output();
+    EXPECT_TRUE(onlyTheSource());
+
+    const std::string users = ReadHostFile(sandbox.box + "/disk001/install.tdx") + "x";  // one byte more
+    WriteHostFile(Cut(sandbox, "install.tdx"), users);
+    auto refused = splitter();
+    refused->CloseInput();
+    EXPECT_EQ(refused->Wait(), 1);
+    EXPECT_TRUE(Holds(refused->Output(), "(fichier:'C:\\donnees\\install.tdx')")) << refused->Output();
+    EXPECT_EQ(ReadHostFile(Cut(sandbox, "install.tdx")), users) << "the refusal touched a file it did not make";
   }
   EXPECT_TRUE(ReadHostFile(Cut(sandbox, "big.bin")) == source);
 }
