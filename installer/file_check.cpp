@@ -33,6 +33,9 @@ void JudgeEntry(void* context, std::uint16_t index, const files::SliceSum& sum) 
       check.moreDamaged = true;
     }
   }
+  // The sizes from the first slice this run joined, mixed as the join mixed them.
+  if (index == check.firstSlice) check.entrySizes = static_cast<std::uint32_t>(check.entryStart);
+  if (index >= check.firstSlice) check.entrySizes = Installer::Check::MixSize(check.entrySizes, sum.size);
   check.entryStart += sum.size;
 }
 
@@ -77,6 +80,8 @@ void Installer::CheckRebuiltFile() {
   if (!files.FileExists(check.sumsName)) return;
   check.outcome = Check::Outcome::kImpossible;
   if (!ReadSums(nullptr)) return;
+  const std::uint32_t cut = check.sums.cut;
+  const bool joinedWhole = join.remainingBytes == 0;
 
   // A run that joined the whole file has its CRC; a resumed one (or one that differs) is looked at
   // slice by slice.
@@ -94,7 +99,9 @@ void Installer::CheckRebuiltFile() {
     check.moreDamaged = false;
     check.entryStart = 0;
     const files::SumsEntries judge{this, JudgeEntry};
-    if (!ReadSums(&judge)) return;
+    // Read again, perhaps from another floppy: the sums of this cut, or no check at all. Slices
+    // that made the whole file, of other sizes than the entries give: sums of another cut.
+    if (!ReadSums(&judge) || check.sums.cut != cut || (joinedWhole && check.entrySizes != check.joinedSizes)) return;
     for (std::uint8_t i = 0; i < check.damagedCount; ++i) ReadFloppyAgain(check.damaged[i]);
     whole = !check.moreDamaged;
   }

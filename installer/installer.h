@@ -69,6 +69,15 @@ struct Installer {
     std::int32_t runLength = 0;   // bytes it has written from there, one after the other
     std::uint32_t runCrc = 0;     // their CRC-32C
     std::uint32_t sliceCrc = 0;   // of the blocks of a floppy read again
+    // Where the first slice this run joined starts, then the size of each slice it joined, mixed
+    // into one number; the same of the sums' entries from that slice on: sums of other sizes
+    // describe another cut.
+    static std::uint32_t MixSize(std::uint32_t mixed, std::int32_t size) {
+      return (mixed ^ static_cast<std::uint32_t>(size)) * 0x01000193u;
+    }
+    std::uint16_t firstSlice = 0;
+    std::uint32_t joinedSizes = 0;
+    std::uint32_t entrySizes = 0;
     enum class Outcome : std::uint8_t { kNoSums, kChecked, kImpossible } outcome = Outcome::kNoSums;
     files::SumsHead sums;
     ShortString sumsName;  // on the floppy drive

@@ -59,7 +59,12 @@ void Installer::MoveSlice() {
   const std::int32_t joined = script.fileSize - join.remainingBytes;
   const std::int32_t length = join.sliceSize - join.sliceOffset;
   check.sliceCrc = 0;
-  if (check.runStart < 0) check.runStart = joined;
+  if (check.runStart < 0) {
+    check.runStart = joined;
+    check.firstSlice = join.diskIndex;
+    check.joinedSizes = static_cast<std::uint32_t>(joined - join.sliceOffset);
+  }
+  if (!check.rereading) check.joinedSizes = Installer::Check::MixSize(check.joinedSizes, join.sliceSize);
   transfer::Run run{sliceFile, targetFile};
   run.sourceStart = join.sliceOffset;
   run.targetStart = joined;

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "common/files/paths.h"
+#include "platform/crc32c.h"
 #include "splitter/splitter.h"
 
 namespace splitter {
@@ -263,6 +264,9 @@ void Splitter::WriteSums() {
   // The name the host had to shorten to 8.3 for the programs, for the installer to give back.
   sums.originalName = pc.dos().LongName((sliceDirectory + files::NamePart(sourcePath)).view());
   sums.Complete();
+  // A number of this cut, so that sums read again later can be told from those of another cut.
+  const std::uint32_t drawn[] = {pc.Ticks(), sourceStamp.date, sourceStamp.time, static_cast<std::uint32_t>(sourceStamp.host[2])};
+  sums.cut = platform::Crc32cPlain(sums.fileCrc, drawn, sizeof drawn);
   const ShortString name = files::SumsFileName(script.fileName);
   // Written whole or not at all: a set without sums installs as before, a partial file would
   // only say that its check cannot be made. A set of more floppies than sums describe has none.
@@ -284,6 +288,9 @@ void Splitter::WriteSums() {
     console.WriteText("' : "_k);
     console.WriteLineColored("terminé"_k, 0x0F);
   } else {
+    // The sums of an earlier cut of a file of this name may lie there: the installer would judge
+    // this set by them.
+    pc.dos().Delete(("A:\\"_k + name).view());
     console.WriteLineColored("Pas de fichier de contrôle : ce jeu de disquettes ne pourra être vérifié."_k, 0x0E);
   }
 }

@@ -20,6 +20,7 @@ constexpr Field kFileSizeField = After(kFileNameField, sizeof(SliceSums::fileSiz
 constexpr Field kSliceCountField = After(kFileSizeField, sizeof(SliceSums::sliceCount));
 constexpr Field kFileCrcField = After(kSliceCountField, sizeof(SliceSums::fileCrc));
 constexpr Field kOriginalNameLength = After(kFileCrcField, 1);
+constexpr Field kCutField = After(kOriginalNameLength, sizeof(SumsHead::cut));
 constexpr Field kEntrySize = First(sizeof(SliceSum::size));
 constexpr Field kEntryCrc = After(kEntrySize, sizeof(SliceSum::crc));
 constexpr Field kTrailer = First(SliceSums::kTrailerSize);
@@ -27,9 +28,9 @@ constexpr Field kTrailer = First(SliceSums::kTrailerSize);
 // Every set already cut carries exactly these bytes.
 static_assert(kVersionField.offset == 4 && kFileNameField.length.offset == 6 && kFileNameField.chars.offset == 7);
 static_assert(kFileSizeField.offset == 19 && kSliceCountField.offset == 23 && kFileCrcField.offset == 25);
-static_assert(kOriginalNameLength.offset == 29 && kOriginalNameLength.end() == SliceSums::kHeaderSize);
+static_assert(kOriginalNameLength.offset == 29 && kCutField.end() == SliceSums::kHeaderSize);
 static_assert(kEntryCrc.end() == SliceSums::kSliceEntrySize && kTrailer.end() == 4);
-static_assert(SliceSums::kMaxSize == 2337);
+static_assert(SliceSums::kMaxSize == 2341);
 
 using Head = Bytes<SliceSums::kHeaderSize>;
 using Entry = Bytes<SliceSums::kSliceEntrySize>;
@@ -119,6 +120,7 @@ bool WriteSliceSums(const SliceSums& sums, const SumsSink& sink) {
   PutNumber(head, kSliceCountField, static_cast<std::uint32_t>(count));
   PutNumber(head, kFileCrcField, sums.fileCrc);
   PutNumber(head, kOriginalNameLength, sums.originalName.length());
+  PutNumber(head, kCutField, sums.cut);
   out.Put(head);
   out.Put(reinterpret_cast<const std::uint8_t*>(sums.originalName.view().data()), sums.originalName.length());
   for (std::size_t i = 0; i < count; ++i) {
@@ -148,7 +150,7 @@ SumsFault ReadSliceSums(const SumsSource& source, SumsHead& out, const SumsEntri
   std::uint8_t head[SliceSums::kHeaderSize];
   if (!in.Get(head, sizeof head)) return SumsFault::kWrongSize;
   if (!std::equal(kSumsSignature.begin(), kSumsSignature.end(), head + kSignatureField.offset)) return SumsFault::kForeign;
-  if (!std::equal(kSumsVersion.begin(), kSumsVersion.end(), head + kVersionField.offset)) return SumsFault::kLaterVersion;
+  if (!std::equal(kSumsVersion.begin(), kSumsVersion.end(), head + kVersionField.offset)) return SumsFault::kOtherVersion;
   const std::size_t nameLength = head[kOriginalNameLength.offset];
   const auto count = static_cast<std::uint16_t>(Number(head, kSliceCountField));
   if (count > SliceSums::kMaxSlices || RecordSize(nameLength, count) != size) return SumsFault::kWrongSize;
@@ -158,6 +160,7 @@ SumsFault ReadSliceSums(const SumsSource& source, SumsHead& out, const SumsEntri
   out.fileSize = static_cast<std::int32_t>(Number(head, kFileSizeField));
   out.sliceCount = count;
   out.fileCrc = Number(head, kFileCrcField);
+  out.cut = Number(head, kCutField);
   out.originalName = ShortString();
   if (!in.Get(reinterpret_cast<std::uint8_t*>(out.originalName.room()), nameLength)) return SumsFault::kWrongSize;
   out.originalName.SetLength(nameLength);

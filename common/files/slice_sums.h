@@ -1,8 +1,9 @@
 #pragma once
 // The sums file on the last floppy of a set: each slice's size and CRC-32C, the whole file's
-// CRC-32C and, when the host shortened the file's name, its original name. The splitter writes
-// it after the last slice; the installer checks the rebuilt file against it. A set without it
-// (made by an older splitter, or with no room left on its last floppy) installs unchecked.
+// CRC-32C, the cut they belong to and, when the host shortened the file's name, its original
+// name. The splitter writes it after the last slice; the installer checks the rebuilt file
+// against it. A set without it (made by an older splitter, or with no room left on its last
+// floppy) installs unchecked; so does one whose sums cannot be told to be of this very cut.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -22,12 +23,15 @@ struct SumsHead {
   std::int32_t fileSize = 0;
   std::uint16_t sliceCount = 0;
   std::uint32_t fileCrc = 0;
+  // The cut they belong to: a number drawn for each cut.
+  std::uint32_t cut = 0;
   ShortString originalName;  // UTF-8 bytes; empty when the 8.3 name is the file's own
 };
 
+
 struct SliceSums : SumsHead {
   static constexpr std::size_t kFileNameRoom = 12;
-  static constexpr std::size_t kHeaderSize = 30;       // up to the original name
+  static constexpr std::size_t kHeaderSize = 34;       // up to the original name
   static constexpr std::size_t kSliceEntrySize = 8;    // size, CRC
   static constexpr std::size_t kTrailerSize = 4;       // the record's own CRC
   // A set of at most 256 floppies (some 370 MB) carries sums: the splitter keeps each slice's
@@ -68,7 +72,9 @@ enum class SumsFault : std::uint8_t {
   kNone,
   kWrongSize,  // truncated, over-long, or not the length its counts give
   kForeign,    // not a sums file
-  kLaterVersion,  // a later format
+  // Another format: a later one, or the first one, whose sets may carry the sums of an
+  // earlier cut left on their last floppy (it names no cut).
+  kOtherVersion,
   kDamaged,    // its own CRC does not match: the file itself was damaged
   kContents,   // sums that describe no file (no slice, sizes that do not add up)
 };
@@ -85,7 +91,7 @@ SumsFault ReadSliceSums(const SumsSource& source, SumsHead& head, const SumsEntr
 SumsFault ParseSliceSums(const std::uint8_t* bytes, std::size_t size, SliceSums& out);
 
 inline constexpr std::array<std::uint8_t, 4> kSumsSignature = {'T', 'S', 'U', 'M'};
-inline constexpr std::array<std::uint8_t, 2> kSumsVersion = {'0', '1'};
+inline constexpr std::array<std::uint8_t, 2> kSumsVersion = {'0', '2'};
 
 // "ARCHIVE.SUM" for the set of ARCHIVE.ZIP: after the file, as its slices are.
 ShortString SumsFileName(const ShortString& fileName);

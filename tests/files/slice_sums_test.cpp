@@ -19,6 +19,7 @@ SliceSums Sample(std::string_view originalName = "") {
   sums.slices[1] = {1457664, 0xA5A5A5A5};
   sums.slices[2] = {242336, 0x00000001};
   sums.originalName = ShortString(originalName);
+  sums.cut = 0xC0FFEE01;
   sums.Complete();
   return sums;
 }
@@ -41,13 +42,14 @@ void Reseal(std::vector<std::uint8_t>& bytes) {
 TEST(SliceSumsRecord, BytesOfARecord) {
   const SliceSums sums = Sample("Données 2024.zip");
   const auto bytes = Bytes(sums);
-  std::string expected = "TSUM01";
+  std::string expected = "TSUM02";
   expected += '\x0B';
   expected += "ARCHIVE.ZIP" + std::string(1, '\0');
   expected += std::string("\xC0\xC6\x2D\x00", 4);  // 3000000
   expected += std::string("\x03\x00", 2);
   for (int i = 0; i < 4; ++i) expected += static_cast<char>(sums.fileCrc >> (8 * i));
   expected += '\x11';
+  expected += std::string("\x01\xEE\xFF\xC0", 4);
   expected += "Données 2024.zip";
   expected += std::string("\x20\xD6\x13\x00\x44\x33\x22\x11", 8);  // 1300000, 11223344h
   expected += std::string("\x00\x3E\x16\x00\xA5\xA5\xA5\xA5", 8);
@@ -64,6 +66,7 @@ TEST(SliceSumsRecord, BytesOfARecord) {
   EXPECT_EQ(back.slices[1].size, 1457664);
   EXPECT_EQ(back.slices[2].crc, 1u);
   EXPECT_EQ(back.fileCrc, sums.fileCrc);
+  EXPECT_EQ(back.cut, 0xC0FFEE01u);
 }
 
 TEST(SliceSumsRecord, TheWholeFileSumIsTheSumOfItsSlices) {
@@ -110,7 +113,9 @@ TEST(SliceSumsRecord, RefusedRecords) {
       {"beyond the largest record", [](auto& b) { b.resize(SliceSums::kMaxSize + 1); }, SumsFault::kWrongSize},
       {"another file's bytes", [](auto& b) { b[0] = 'P'; b[1] = 'K'; }, SumsFault::kForeign},
       {"a lower-case signature", [](auto& b) { b[0] = 't'; }, SumsFault::kForeign},
-      {"a later version", [](auto& b) { b[5] = '2'; }, SumsFault::kLaterVersion},
+      {"a later version", [](auto& b) { b[5] = '3'; Reseal(b); }, SumsFault::kOtherVersion},
+      // The first version names no cut: its sets may carry an earlier cut's sums.
+      {"the first version", [](auto& b) { b[5] = '1'; Reseal(b); }, SumsFault::kOtherVersion},
       {"a slice count that is not the length", [](auto& b) { b[23] = 4; Reseal(b); }, SumsFault::kWrongSize},
       {"a count beyond 256", [](auto& b) { b[23] = 0x01; b[24] = 0x01; }, SumsFault::kWrongSize},
       {"a name length beyond the record", [](auto& b) { b[29] = 200; }, SumsFault::kWrongSize},

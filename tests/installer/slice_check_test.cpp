@@ -234,37 +234,59 @@ TEST_F(SliceCheckTest, ACopyOfAnotherSizeIsNotTakenForTheDamagedFloppy) {
   EXPECT_NE(run.result.rows[kVerdictRow].find(kChecked), std::string::npos);
 }
 
+// The record's own CRC written again after a change, so that only the change is judged.
+std::string Resealed(std::string bytes) {
+  const std::size_t end = bytes.size() - 4;
+  const std::uint32_t crc = platform::Crc32cPlain(0, bytes.data(), end);
+  for (std::size_t i = 0; i < 4; ++i) bytes[end + i] = static_cast<char>(crc >> (8 * i));
+  return bytes;
+}
+
+// Sums that cannot be used, or that describe another cut: the file installs as without sums,
+// and no floppy is called damaged.
 TEST_F(SliceCheckTest, WithoutUsableSumsTheSetInstallsAsBefore) {
+  struct Sums {
+    std::string good, otherSize, otherSlices, otherData;
+  };
   struct Case {
     const char* what;
     bool present;
-    std::string (*sums)(const std::string& good, const std::string& otherSize);
+    std::string (*sums)(const Sums& s);
   };
   const Case cases[] = {
       {"no sums file", false, nullptr},
-      {"truncated", true, [](const std::string& good, const std::string&) { return good.substr(0, good.size() - 1); }},
-      {"over-long", true, [](const std::string& good, const std::string&) { return good + '\0'; }},
-      {"an empty file", true, [](const std::string&, const std::string&) { return std::string(); }},
-      {"another file's bytes", true, [](const std::string& good, const std::string&) { return "PK\x03\x04" + good.substr(4); }},
-      {"damaged", true, [](const std::string& good, const std::string&) {
-         std::string damaged = good;
+      {"truncated", true, [](const Sums& s) { return s.good.substr(0, s.good.size() - 1); }},
+      {"over-long", true, [](const Sums& s) { return s.good + '\0'; }},
+      {"an empty file", true, [](const Sums&) { return std::string(); }},
+      {"another file's bytes", true, [](const Sums& s) { return "PK\x03\x04" + s.good.substr(4); }},
+      {"damaged", true, [](const Sums& s) {
+         std::string damaged = s.good;
          damaged[40] ^= 1;
          return damaged;
        }},
-      {"the sums of a file of another size", true, [](const std::string&, const std::string& other) { return other; }},
+      {"the sums of a file of another size", true, [](const Sums& s) { return s.otherSize; }},
+      // Of another cut of a file of that name and size: its slices' sizes are not those joined.
+      {"sums of other slice sizes", true, [](const Sums& s) { return s.otherSlices; }},
+      // The first format names no cut: an earlier cut's sums left on the last floppy look so.
+      {"the sums of the first format, of an earlier cut", true, [](const Sums& s) {
+         std::string first = s.otherData;
+         first[5] = '1';
+         return Resealed(first);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove_all(Dest());
     std::filesystem::remove_all(drives.floppies);
     MakeSet(sizes);
-    const std::string good = SumsOf(data, sizes);
-    const std::string other = SumsOf(data + "x", {10000, 12000, 8001});
-    if (c.present) WriteSums(c.sums(good, other));
+    const Sums variants{SumsOf(data, sizes), SumsOf(data + "x", {10000, 12000, 8001}), SumsOf(TestData(30002).substr(2), {11000, 11000, 8000}),
+                        SumsOf(TestData(30001).substr(1), sizes)};
+    if (c.present) WriteSums(c.sums(variants));
     Outcome run = RunInstaller(Options(kToDest + kNextFloppy + kNextFloppy + kSuccessKey), 1);
     ASSERT_EQ(run.result.exitCode, 0) << run.result.Text();
     EXPECT_TRUE(DestFile("ARCHIVE.ZIP") == data);
     EXPECT_TRUE(run.result.Shows("Installation réussie"));
+    EXPECT_FALSE(Shows(run, "endommagée"));
     if (c.present) {
       EXPECT_NE(run.result.rows[kVerdictRow].find(kNotChecked), std::string::npos) << run.result.rows[kVerdictRow];
       EXPECT_EQ(run.result.AttrAt(40, kVerdictRow), 0x0C);
@@ -272,6 +294,32 @@ TEST_F(SliceCheckTest, WithoutUsableSumsTheSetInstallsAsBefore) {
       EXPECT_EQ(run.result.rows[kVerdictRow], "");
     }
   }
+}
+
+// More damaged floppies than one look keeps: the sums are read again from the floppy in the
+// drive. One that holds the sums of another cut of the same name (an earlier cut's last floppy)
+// ends the check as impossible; it is never judged by them, round after round.
+TEST_F(SliceCheckTest, SumsOfAnotherCutOnAFloppyReadAgainEndTheCheck) {
+  const std::vector<std::size_t> ten(10, 3000);
+  MakeSet(ten);
+  drives.WriteFile(Disk(10) + "/ARCHIVE.SUM", SumsOf(data, ten));
+  std::string keys = kToDest;
+  for (int n = 1; n <= 9; ++n) {
+    const std::string slice = data.substr(static_cast<std::size_t>(n - 1) * 3000, 3000);
+    std::string damaged = slice;
+    damaged[100] ^= 0x08;
+    drives.WriteFile(Disk(n) + "/" + SliceName(static_cast<std::size_t>(n - 1)), damaged);
+    if (n <= 8) drives.WriteFile(Disk(10 + n) + "/" + SliceName(static_cast<std::size_t>(n - 1)), slice);
+  }
+  std::string earlier = SumsOf(TestData(30001).substr(1), ten);
+  earlier[30] ^= 1;  // its number of cut
+  drives.WriteFile(Disk(18) + "/ARCHIVE.SUM", Resealed(earlier));
+  for (int n = 0; n < 9 + 8; ++n) keys += kNextFloppy;
+  Outcome run = RunInstaller(Options(keys + kSuccessKey), 1);
+  ASSERT_EQ(run.result.exitCode, 0) << run.result.Text();
+  EXPECT_TRUE(run.TracedShows("La disquette n°8 est endommagée."));
+  EXPECT_TRUE(DestFile("ARCHIVE.ZIP").substr(0, 24000) == data.substr(0, 24000));
+  EXPECT_NE(run.result.rows[kVerdictRow].find(kNotChecked), std::string::npos) << run.result.Text();
 }
 
 TEST_F(SliceCheckTest, ACheckedFileTakesBackItsOriginalNameOnlyWhenItIsOneFreeName) {
