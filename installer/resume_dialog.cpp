@@ -27,7 +27,7 @@ void Installer::OfferResumeLater(const StopAt& stop) {
   if (stop.sliceOpen && sliceFile.isOpen()) files.Close(sliceFile);
   if (files.FileExists(script.fileName)) {
     console.WriteText("Efface le fichier copié partiellement : "_k);
-    if (targetFile.isOpen()) files.Close(targetFile);
+    files.LetGo(targetFile);
     EraseNamed(script.fileName);
     console.WriteLineColored("supprimé"_k, 0x0A);
   }
@@ -78,16 +78,19 @@ void Installer::WriteBackupRecord(const StopAt& stop) {
     record.sliceOpen = stop.sliceOpen ? 1 : 0;
     record.sliceOffset = stop.sliceOpen ? stop.point.sourceOffset : 0;
   }
+  std::uint8_t kept = 0;
   if (stop.sliceOpen && stop.point.targetLength >= 0) {
     // Stopped in a retry prompt: whatever part of the failed block reached the file goes, so
     // that the file ends exactly where the slice offset says.
     files.Seek(targetFile, stop.point.targetLength);
-    files.Truncate(targetFile);
+    kept = files.Cut(targetFile);
   }
   record.targetOffset = files.FileSize(targetFile);
   record.destDir = destDir;
-  // The record must never name bytes that are not on the disk yet: the data go down first.
-  CommitChecked(targetFile);
+  // The record must never name bytes that are not on the disk yet: the data go down first. A
+  // disk that takes them no more (failing, full again) gets no record, and says why.
+  if (kept == 0) kept = files.Commit(targetFile);
+  files.CheckIoInline(kept, files::FileName(script.fileName), "création de la sauvegarde d'installation"_k);
   files.Close(targetFile);
 
   // The record takes over the slice's file variable; the slice is only read, so letting go of

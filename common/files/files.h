@@ -117,6 +117,11 @@ class Files {
   void Seek(File& file, std::int32_t position, Where where = Where::Here());
   // Cuts the file at its current position.
   void Truncate(File& file, Where where = Where::Here());
+  // The same, returning the I/O result.
+  std::uint8_t Cut(File& file);
+  // Closes a file without a check: one about to be deleted, or let go of as the run ends, where a
+  // close that fails changes nothing (what it still owes its medium goes with it).
+  void LetGo(File& file);
   // Deletes the (closed) file under its name.
   void Erase(File& file, Where where = Where::Here());
 

@@ -129,10 +129,20 @@ void Files::Seek(File& file, std::int32_t position, Where where) {
 
 void Files::Truncate(File& file, Where where) {
   if (!file.isOpen()) ImmediateStop(kFileNotOpen, where);
+  Checked(Cut(file), where);
+}
+
+std::uint8_t Files::Cut(File& file) {
+  if (!file.isOpen()) return kFileNotOpen;
   // DOS cuts a file at its position when it is asked to write 0 bytes there.
   std::uint8_t none = 0;
   std::uint16_t done = 0;
-  Checked(pc_.dos().Write(file.handle, &none, 0, done), where);
+  return pc_.dos().Write(file.handle, &none, 0, done);
+}
+
+void Files::LetGo(File& file) {
+  if (file.isOpen()) pc_.dos().Close(file.handle);
+  file.handle = platform::kNoHandle;
 }
 
 void Files::Erase(File& file, Where where) {

@@ -26,15 +26,6 @@ void KeepPromptsOnScreen(console::Console& con) {
   con.SetCursorPos(column, kLastProgressRow);
 }
 
-// The program's clean-up may delete either file of a copy that ends the run (the slice the
-// splitter copies, the installer's copy of itself), and DOS must not delete a file that is still
-// open: each is let go of first. The run ends there, so a close that fails changes nothing and is
-// not checked.
-void LetGo(files::Files& files, files::File& file) {
-  if (file.isOpen()) files.pc().dos().Close(file.handle);
-  file.handle = platform::kNoHandle;
-}
-
 struct CopyStop {
   files::Files& files;
   const CopyVariant& variant;
@@ -42,7 +33,9 @@ struct CopyStop {
 };
 
 // Escape at a retry ends with the screen cleared, the partial copy left; O at the quit prompt
-// deletes the copy first.
+// deletes the copy first. The program's clean-up may delete either file of a copy that ends the
+// run (the slice the splitter copies, the installer's copy of itself), and DOS must not delete a
+// file that is still open: each is let go of first.
 void Stopped(void* context, const Stop& stop) {
   auto& c = *static_cast<CopyStop*>(context);
   if (stop.reason == StopReason::kQuitConfirmed) {
@@ -51,12 +44,12 @@ void Stopped(void* context, const Stop& stop) {
     con.FillChars(80, ' ');
     con.SetCursorRow(static_cast<std::uint8_t>(con.cursorRow() - 1));
     con.WriteText("Efface le fichier : "_k);
-    c.files.Close(stop.target);
+    c.files.LetGo(stop.target);
     c.files.Erase(stop.target);
     con.WriteLineColored("supprimé"_k, 0x0A);
   }
-  LetGo(c.files, c.source);
-  LetGo(c.files, stop.target);
+  c.files.LetGo(c.source);
+  c.files.LetGo(stop.target);
   c.variant.exitBanner(c.variant.context, stop.reason == StopReason::kRetryRefused);
 }
 
@@ -76,7 +69,7 @@ void CopyWithProgress(files::Files& files, const CopyVariant& variant, const Sho
   variant.checkIo(variant.context, files.OpenExisting(from, platform::kReadOnly, sourceName, ShortString()),
                   "ouverture du source à copier"_k, files::FileName(sourceName));
   const std::uint8_t created = files.CreateForWriting(to, destination);
-  if (created != 0) LetGo(files, from);
+  if (created != 0) files.LetGo(from);
   variant.checkIo(variant.context, created, "création du fichier destination"_k, files::FileName(destination));
   const std::int32_t size = files.FileSize(from);
   if (size == 0) {

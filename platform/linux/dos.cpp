@@ -850,9 +850,7 @@ std::uint8_t Dos::Impl::Write(Handle handle, const void* buffer, std::uint16_t c
   if (count == 0) {
     // Function 40h with CX=0 cuts the file at the current position.
     Forget(*file);
-    if (int e = file->gathered.Flush(file->fd); e != 0) return DosErrorFromErrno(e, Medium::kChange);
-    off_t position = ::lseek(file->fd, 0, SEEK_CUR);
-    if (position < 0 || ::ftruncate(file->fd, position) != 0) return DosErrorFromErrno(errno, Medium::kChange);
+    if (int e = file->gathered.Cut(file->fd); e != 0) return DosErrorFromErrno(e, Medium::kChange);
     return f.error;
   }
   std::size_t limit = RoomFor(*file, f.shortCount ? std::min<std::size_t>(count, *f.shortCount) : count);
@@ -887,11 +885,9 @@ std::uint8_t Dos::Seek(Handle handle, std::int32_t position) {
   if (file == nullptr) return kInvalidHandle;
   if (FaultResult f = impl_->Fault(DosOp::kSeek, file->hostPath); f.error != 0) return f.error;
   if (position < 0) return kSeekError;
-  // Back to where the gathered bytes end (a retried block): they stay gathered. Anywhere else
-  // they are written out first.
-  if (file->gathered.carried() > 0 && file->gathered.Position(file->fd) == position) return 0;
-  if (int e = file->gathered.Flush(file->fd); e != 0) return DosErrorFromErrno(e, Medium::kChange);
-  if (::lseek(file->fd, position, SEEK_SET) < 0) return DosErrorFromErrno(errno, Medium::kRead);
+  // The gathered bytes stay gathered: a retried block goes back to where they end, and a file
+  // cut back drops those past the cut unwritten.
+  if (int e = file->gathered.Seek(file->fd, position); e != 0) return DosErrorFromErrno(e, Medium::kRead);
   return 0;
 }
 

@@ -4,7 +4,9 @@
 
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/vfs.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -13,6 +15,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace platform::host {
 namespace {
@@ -25,6 +28,8 @@ constexpr std::size_t kTailPlacement = 1024;  // within a page; see the header
 constexpr off_t kReserve = 1 << 20;
 constexpr off_t kReserveFrom = 8 << 20;
 constexpr int kNothingDue = -1;  // not an errno
+// Room kept free beside the carried bytes for what the file system needs to place them.
+constexpr std::int64_t kRoomMargin = kPiece;
 
 // A file system in memory has no blocks to allocate: space reserved there is only its pages
 // taken one call earlier, which measured slower than letting the writes take them.
@@ -78,8 +83,26 @@ bool GatheredWrites::Reserve(int fd, off_t boundary) {
   return reserved;
 }
 
+// Whether bytes up to `end` may stay carried: the medium has room for them, and the file may
+// grow that far. The room is asked for again once what was counted is used up, at every write
+// near a full medium.
+bool GatheredWrites::Carriable(int fd, off_t end) {
+  if (room_ < 0 || limit_ == 0) {
+    struct statvfs fs {};
+    room_ = ::fstatvfs(fd, &fs) == 0 ? static_cast<std::int64_t>(fs.f_bavail) * static_cast<std::int64_t>(fs.f_frsize) -
+                                           kRoomMargin - (end - tailAt_)
+                                     : std::numeric_limits<std::int64_t>::max();
+    rlimit size {};
+    limit_ = ::getrlimit(RLIMIT_FSIZE, &size) == 0 && size.rlim_cur != RLIM_INFINITY
+                 ? static_cast<off_t>(std::min<rlim_t>(size.rlim_cur, std::numeric_limits<off_t>::max()))
+                 : std::numeric_limits<off_t>::max();
+  }
+  return room_ >= 0 && end <= limit_;
+}
+
 // Writes the carried bytes and the first `head` of `bytes` that complete the pieces due, once
-// the file's position is known. kNothingDue when no piece is complete yet (`head` is then 0).
+// the file's position is known; all of them when they could not stay carried. kNothingDue when
+// no piece is complete yet (`head` is then 0).
 int GatheredWrites::WriteDue(int fd, const std::uint8_t* bytes, std::size_t count, std::size_t& head) {
   head = 0;
   if (carried_ == 0) {
@@ -87,7 +110,9 @@ int GatheredWrites::WriteDue(int fd, const std::uint8_t* bytes, std::size_t coun
     if (tailAt_ < 0) return errno;
   }
   const off_t end = tailAt_ + static_cast<off_t>(carried_ + count);
-  const off_t boundary = end / static_cast<off_t>(kPiece) * static_cast<off_t>(kPiece);
+  off_t boundary = end / static_cast<off_t>(kPiece) * static_cast<off_t>(kPiece);
+  room_ -= static_cast<std::int64_t>(count);
+  if (boundary < end && !Carriable(fd, end)) boundary = end;
   if (boundary <= tailAt_) return kNothingDue;
   const bool reserve = reserving_ == Reserving::kPieces || (reserving_ == Reserving::kAhead && boundary > kReserveFrom);
   if (reserve && boundary > reservedTo_ && !Reserve(fd, boundary)) reserving_ = Reserving::kNone;
@@ -99,7 +124,13 @@ int GatheredWrites::WriteDue(int fd, const std::uint8_t* bytes, std::size_t coun
   const int first = carried_ > 0 ? 0 : 1, last = joined ? 1 : 2;
   std::size_t done = 0;
   if (int e = WriteVector(fd, parts + first, last - first, done); e != 0) {
-    // Back to where the carried bytes start: the retry writes the same piece again.
+    // The carried bytes that reached the file are the earlier writes' and stay written. Back to
+    // where the bytes still carried start: the retry writes the same piece again.
+    if (carried_ > 0 && done >= carried_) {
+      tailAt_ += static_cast<off_t>(carried_);
+      carried_ = 0;
+      inPlace_ = false;
+    }
     if (done > 0) ::lseek(fd, tailAt_, SEEK_SET);
     head = 0;
     return e;
@@ -110,6 +141,9 @@ int GatheredWrites::WriteDue(int fd, const std::uint8_t* bytes, std::size_t coun
 
 int GatheredWrites::Write(int fd, const void* bytes, std::size_t count) {
   if (count == 0) return 0;
+  if (seekTo_ >= 0) {
+    if (int e = Flush(fd); e != 0) return e;
+  }
   SetAside();
   if (carried_ == 0) tail_ = Store();
   const auto* in = static_cast<const std::uint8_t*>(bytes);
@@ -127,6 +161,9 @@ int GatheredWrites::Write(int fd, const void* bytes, std::size_t count) {
 
 int GatheredWrites::WriteInPlace(int fd, std::uint8_t* bytes, std::size_t count) {
   if (count == 0) return 0;
+  if (seekTo_ >= 0) {
+    if (int e = Flush(fd); e != 0) return e;
+  }
   std::size_t head = 0;
   if (int e = WriteDue(fd, bytes, count, head); e != 0) {
     if (e != kNothingDue) return e;
@@ -161,16 +198,39 @@ void GatheredWrites::SetAside() {
 }
 
 int GatheredWrites::Flush(int fd) {
-  if (carried_ == 0) return 0;
-  iovec part{tail_, carried_};
-  std::size_t done = 0;
-  if (int e = WriteVector(fd, &part, 1, done); e != 0) {
-    if (done > 0) ::lseek(fd, tailAt_, SEEK_SET);
-    return e;
+  if (carried_ > 0) {
+    iovec part{tail_, carried_};
+    std::size_t done = 0;
+    if (int e = WriteVector(fd, &part, 1, done); e != 0) {
+      if (done > 0) ::lseek(fd, tailAt_, SEEK_SET);
+      return e;
+    }
+    tailAt_ += static_cast<off_t>(carried_);
+    carried_ = 0;
+    inPlace_ = false;
   }
-  tailAt_ += static_cast<off_t>(carried_);
-  carried_ = 0;
-  inPlace_ = false;
+  if (seekTo_ >= 0) {
+    const off_t to = seekTo_;
+    seekTo_ = -1;
+    if (::lseek(fd, to, SEEK_SET) < 0) return errno;
+  }
+  return 0;
+}
+
+int GatheredWrites::Seek(int fd, off_t at) {
+  if (carried_ == 0) return ::lseek(fd, at, SEEK_SET) < 0 ? errno : 0;
+  seekTo_ = at == tailAt_ + static_cast<off_t>(carried_) ? -1 : at;
+  return 0;
+}
+
+int GatheredWrites::Cut(int fd) {
+  if (seekTo_ >= 0 && carried_ > 0) {
+    carried_ = seekTo_ > tailAt_ ? std::min(carried_, static_cast<std::size_t>(seekTo_ - tailAt_)) : 0;
+    if (carried_ == 0) inPlace_ = false;
+  }
+  if (int e = Flush(fd); e != 0) return e;
+  const off_t at = ::lseek(fd, 0, SEEK_CUR);
+  if (at < 0 || ::ftruncate(fd, at) != 0) return errno;
   return 0;
 }
 
@@ -192,6 +252,7 @@ void GatheredWrites::Release() {
 }
 
 off_t GatheredWrites::Position(int fd) const {
+  if (seekTo_ >= 0) return seekTo_;
   if (carried_ > 0) return tailAt_ + static_cast<off_t>(carried_);
   return ::lseek(fd, 0, SEEK_CUR);
 }

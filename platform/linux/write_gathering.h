@@ -7,8 +7,13 @@
 // piece, or until a flush.
 //
 // A piece that fails is reported on the write that made it due: that write then counts as not
-// done (the carried bytes of earlier writes stay carried), so a retry of the same block at the
-// same position writes the same piece again.
+// done (the carried bytes of earlier writes stay carried unless they reached the file), so a
+// retry of the same block at the same position writes the same piece again.
+//
+// Bytes are carried only while the medium has room for them and the file stays under the
+// process's size limit: near a full disk a write goes out whole at once, so that a full medium
+// fails the write that fills it, as an unwritten one would, and never a later flush. A cut drops
+// the carried bytes past it without writing them.
 //
 // Blocks that come from the copy ring (copy_ring.h) are not copied at all: their carried bytes
 // stay where they are, and the ring puts the next block right after them, so that the next
@@ -29,8 +34,13 @@ class GatheredWrites {
   // The same for bytes that stay where they are until the tail is moved (MoveTail) or set
   // aside (SetAside): their carried part is not copied.
   int WriteInPlace(int fd, std::uint8_t* bytes, std::size_t count);
-  // Writes the carried bytes out; 0 or an errno (they stay carried then).
+  // Writes the carried bytes out, then goes where Seek asked; 0 or an errno (they stay carried then).
   int Flush(int fd);
+  // Moves the file's position; the carried bytes stay carried until the file is next used.
+  int Seek(int fd, off_t at);
+  // Cuts the file at its position: the carried bytes past it are dropped, those before it
+  // written out first. 0 or an errno.
+  int Cut(int fd);
   // Where the next byte goes, the carried ones counted; -1 (with errno) when the host cannot say.
   off_t Position(int fd) const;
   // The file's size with the carried bytes.
@@ -63,6 +73,7 @@ class GatheredWrites {
  private:
   int WriteDue(int fd, const std::uint8_t* bytes, std::size_t count, std::size_t& head);
   bool Reserve(int fd, off_t boundary);
+  bool Carriable(int fd, off_t end);
   std::uint8_t* Store();
 
   // Carried bytes written by copy, placed so that they do not lie at the same offset within a
@@ -75,6 +86,10 @@ class GatheredWrites {
   enum class Reserving : std::uint8_t { kNone, kAhead, kPieces };
   Reserving reserving_ = Reserving::kNone;
   off_t reservedTo_ = 0;  // the space before it is reserved (or the file system refused)
+  off_t seekTo_ = -1;     // a position asked for while bytes were carried
+  // What may still be carried before the medium's room and the size limit are looked at again.
+  std::int64_t room_ = -1;
+  off_t limit_ = 0;
 };
 
 }  // namespace platform::host

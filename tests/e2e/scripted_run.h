@@ -9,6 +9,7 @@
 
 namespace e2e {
 
+inline constexpr char kF11[] = "\x85";
 inline constexpr char kF12[] = "\x86";
 
 struct Step {

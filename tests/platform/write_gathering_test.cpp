@@ -110,6 +110,76 @@ TEST(WriteGathering, AFailedPieceFailsTheWriteThatMadeItDueAndItsRetryWritesTheS
   gathered.Release();
 }
 
+// A cut at a position the file was sent back to: the carried bytes past it are dropped, never
+// written (so a medium that could not take them does not fail the cut), those before it reach the
+// file, and the file ends there.
+TEST(WriteGathering, ACutDropsTheCarriedBytesPastItUnwritten) {
+  const std::string bytes = Bytes(kPiece + 3 * 65535, 9);
+  struct Case {
+    const char* name;
+    off_t at;
+    bool refusing;  // through a handle that takes no writes: nothing may need writing
+  };
+  const Case kCases[] = {
+      {"at the carried bytes' start", static_cast<off_t>(kPiece), true},
+      {"inside the written piece", 1000, true},
+      {"inside the carried bytes", static_cast<off_t>(kPiece + 70000), false},
+      {"at their end", static_cast<off_t>(bytes.size()), false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TempFile file;
+    GatheredWrites gathered;
+    for (std::size_t at = 0; at < bytes.size(); at += 65535) {
+      ASSERT_EQ(gathered.Write(file.fd, bytes.data() + at, std::min<std::size_t>(65535, bytes.size() - at)), 0);
+    }
+    ASSERT_EQ(gathered.Seek(file.fd, c.at), 0);
+    EXPECT_EQ(gathered.Position(file.fd), c.at);
+    if (c.refusing) {
+      const int readOnly = ::open(file.path.c_str(), O_RDONLY);
+      EXPECT_EQ(gathered.Cut(readOnly), EINVAL) << "a write would have failed first, with EBADF";
+      ::close(readOnly);
+      EXPECT_EQ(gathered.carried(), 0u) << "the bytes past the cut are gone";
+      ASSERT_EQ(::ftruncate(file.fd, c.at), 0);
+    } else {
+      ASSERT_EQ(gathered.Cut(file.fd), 0);
+      EXPECT_EQ(::lseek(file.fd, 0, SEEK_CUR), c.at);
+    }
+    EXPECT_EQ(gathered.carried(), 0u);
+    EXPECT_TRUE(file.Contents() == bytes.substr(0, static_cast<std::size_t>(c.at)));
+    gathered.Release();
+  }
+}
+
+// Under a file size limit, bytes that could not be written later are not carried: the write that
+// crosses the limit fails, and every byte of the writes before it is in the file.
+TEST(WriteGathering, AWriteNearTheSizeLimitGoesOutWhole) {
+  const std::string bytes = Bytes(10 * 65535, 10);
+  const off_t limit = static_cast<off_t>(kPiece + 3 * 65535 + 100);
+  TempFile file;
+  GatheredWrites gathered;
+  rlimit before {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  rlimit limited = before;
+  limited.rlim_cur = static_cast<rlim_t>(limit);
+  auto* oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  std::size_t accepted = 0;
+  int refused = 0;
+  for (std::size_t at = 0; at < bytes.size() && refused == 0; at += 65535) {
+    refused = gathered.Write(file.fd, bytes.data() + at, 65535);
+    if (refused == 0) accepted += 65535;
+  }
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  ::signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(refused, EFBIG);
+  EXPECT_EQ(accepted, static_cast<std::size_t>(limit) / 65535 * 65535);
+  EXPECT_EQ(gathered.carried(), 0u) << "nothing of the accepted writes waits";
+  EXPECT_EQ(gathered.Position(file.fd), static_cast<off_t>(accepted));
+  EXPECT_TRUE(file.Contents().substr(0, accepted) == bytes.substr(0, accepted));
+  gathered.Release();
+}
+
 // Space reserved for each piece as it goes out: a file written whole keeps nothing past its end,
 // and neither does one whose piece failed after its space was taken, once the reserve is given
 // back. (The failure: a file size limit, which refuses the write but not the reservation.)
