@@ -61,6 +61,13 @@ class Machine {
   // CRC-32C (platform/crc32c.h) of the first `count` bytes of the buffer, going on from `crc`.
   std::uint32_t CopyBufferCrc32c(std::uint32_t crc, const CopyBuffer& buffer, std::uint16_t count) const;
 
+  // The hidden page of text memory, the 4000 bytes after the shown page (B800h:0FA0h), where the
+  // dialogs keep copies of the screen. The host keeps it: a PC in the adapter's own memory,
+  // outside the program's segment. Copies `count` bytes to or from the page at `offset`
+  // (offset + count at most 4000); the page holds zeros until written.
+  void WriteHiddenPage(std::uint16_t offset, const std::uint8_t* from, std::uint16_t count);
+  void ReadHiddenPage(std::uint16_t offset, std::uint8_t* to, std::uint16_t count) const;
+
   // DOS standard output: teletype at the cursor (CR, LF, scrolling), attributes of the cells
   // kept, as DOS writes to the console.
   void WriteStandardOutput(std::string_view cp437);

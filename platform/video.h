@@ -1,6 +1,7 @@
 #pragma once
-// The colour text adapter as the programs see it: 8000 bytes of text memory (the shown page and
-// the hidden one after it), the BIOS cursor bytes and the CRT controller's cursor registers.
+// The colour text adapter as the programs see it: the shown page of text memory, the BIOS cursor
+// bytes and the CRT controller's cursor registers. The hidden page after the shown one is the
+// host's (Machine::WriteHiddenPage).
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +14,7 @@ struct Video {
   static constexpr std::size_t kScreenBytes = 4000;  // shown: 2000 cells of character + attribute
   static constexpr std::size_t kMemoryBytes = 8000;  // the shown page and the hidden page after it
 
-  std::array<std::uint8_t, kMemoryBytes> memory{};  // segment B800h
+  std::array<std::uint8_t, kScreenBytes> memory{};  // segment B800h: the shown page
 
   // BIOS data area 0040h:0050h and 0040h:0051h: the cursor of display page 0.
   std::uint8_t cursorColumn = 0;

@@ -36,9 +36,9 @@ class Console {
   // The BIOS cursor bytes (read directly by other parts of the programs).
   std::uint8_t cursorColumn() const { return pc_.video.cursorColumn; }
   std::uint8_t cursorRow() const { return pc_.video.cursorRow; }
-  // Text memory: the shown screen (offsets 0-3999) and hiddenScreen after it (4000-7999).
+  // Text memory: the shown screen (offsets 0-3999); the hidden page after it (4000-7999) is
+  // reached through the machine.
   std::uint8_t* screen() { return pc_.video.memory.data(); }
-  std::uint8_t* hiddenScreen() { return pc_.video.memory.data() + 4000; }
   // The copies the dialogs make: one row at its own offset + 4000, or the whole screen.
   void SaveRow(std::uint8_t row);
   void RestoreRow(std::uint8_t row);

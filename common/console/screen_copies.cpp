@@ -1,33 +1,33 @@
 // The copies the dialogs keep in the hidden page: a row at its own offset + 4000, or the whole
 // screen.
-#include <cstring>
-
 #include "common/console/console.h"
 
 namespace console {
 namespace {
 
-constexpr std::size_t kRowBytes = 160;
+constexpr std::uint16_t kRowBytes = 160;
 constexpr std::size_t kRows = platform::Video::kRows;
-constexpr std::size_t kScreenBytes = platform::Video::kScreenBytes;
+constexpr std::uint16_t kScreenBytes = platform::Video::kScreenBytes;
 
 }  // namespace
 
 // Rows past the screen have no room in the hidden page: they are not copied.
 void Console::SaveRow(std::uint8_t row) {
-  if (row < kRows) std::memcpy(hiddenScreen() + row * kRowBytes, screen() + row * kRowBytes, kRowBytes);
+  const auto offset = static_cast<std::uint16_t>(row * kRowBytes);
+  if (row < kRows) pc_.WriteHiddenPage(offset, screen() + offset, kRowBytes);
 }
 
 void Console::RestoreRow(std::uint8_t row) {
   if (row >= kRows) return;
-  std::memcpy(screen() + row * kRowBytes, hiddenScreen() + row * kRowBytes, kRowBytes);
+  const auto offset = static_cast<std::uint16_t>(row * kRowBytes);
+  pc_.ReadHiddenPage(offset, screen() + offset, kRowBytes);
   Touched();
 }
 
-void Console::SaveScreen() { std::memcpy(hiddenScreen(), screen(), kScreenBytes); }
+void Console::SaveScreen() { pc_.WriteHiddenPage(0, screen(), kScreenBytes); }
 
 void Console::RestoreScreen() {
-  std::memcpy(screen(), hiddenScreen(), kScreenBytes);
+  pc_.ReadHiddenPage(0, screen(), kScreenBytes);
   Touched();
 }
 

@@ -24,6 +24,11 @@ int Console::PlaceOffset(std::int8_t column, std::int8_t row, std::size_t length
 void Console::PutCell(int offset, std::uint8_t ch, std::uint8_t color) {
   // Past the hidden page there is no text memory; a caller out of range writes nothing there.
   if (offset < 0 || offset + 1 >= static_cast<int>(platform::Video::kMemoryBytes)) return;
+  if (offset >= kScreenEnd) {  // in the hidden page, as a fill that runs off the screen goes on
+    const std::uint8_t cell[] = {ch, color};
+    pc_.WriteHiddenPage(static_cast<std::uint16_t>(offset - kScreenEnd), cell, 2);
+    return;
+  }
   std::uint8_t* memory = screen();
   memory[offset] = ch;
   memory[offset + 1] = color;

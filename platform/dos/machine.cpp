@@ -16,6 +16,9 @@ using dos::Registers;
 
 constexpr std::uint8_t kCtrlC = 0x03;
 constexpr std::uint8_t kEscape = 0x1B;
+// The hidden page of text memory stays in the adapter's memory, just after the shown page: a
+// near copy would take 4000 bytes of the segment from the stack.
+constexpr std::uint16_t kHiddenPage = Video::kScreenBytes;
 
 Machine* theMachine = nullptr;  // for the Ctrl-C handler
 
@@ -118,6 +121,7 @@ Machine::Machine(MachineOptions options) {
   theMachine = this;
   asm volatile("int $0x10" : : "a"(std::uint16_t{0x0003}) : "memory", "bx", "cx", "dx");  // 80x25 colour text
   video.SetMode3();
+  dos::FillFar(dos::kTextSegment, kHiddenPage, 0, Video::kScreenBytes);  // zeros, as on every host
 }
 
 Machine::~Machine() = default;
@@ -218,6 +222,14 @@ std::uint32_t Machine::CopyBufferCrc32c(std::uint32_t crc, const CopyBuffer& buf
     at += n;
   }
   return crc;
+}
+
+void Machine::WriteHiddenPage(std::uint16_t offset, const std::uint8_t* from, std::uint16_t count) {
+  dos::CopyToFar(dos::kTextSegment, static_cast<std::uint16_t>(kHiddenPage + offset), from, count);
+}
+
+void Machine::ReadHiddenPage(std::uint16_t offset, std::uint8_t* to, std::uint16_t count) const {
+  dos::CopyFromFar(to, dos::kTextSegment, static_cast<std::uint16_t>(kHiddenPage + offset), count);
 }
 
 void Machine::WriteStandardOutput(std::string_view cp437) {

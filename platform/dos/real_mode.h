@@ -74,6 +74,11 @@ inline void CopyFromFar(void* to, std::uint16_t segment, std::uint16_t offset, s
                : "memory");
 }
 
+inline void FillFar(std::uint16_t segment, std::uint16_t offset, std::uint8_t value, std::uint16_t count) {
+  std::uint32_t to = offset, n = count;
+  asm volatile("push %%es\n\tmov %w2, %%es\n\trep stosb\n\tpop %%es" : "+D"(to), "+c"(n) : "r"(segment), "a"(value) : "memory");
+}
+
 inline std::uint8_t InByte(std::uint16_t port) {
   std::uint8_t value;
   asm volatile("inb %w1, %0" : "=a"(value) : "Nd"(port));

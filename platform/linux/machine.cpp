@@ -70,6 +70,7 @@ struct Machine::Impl {
   std::uint16_t lastCursorLocation = 0;
   std::uint8_t lastStartLine = 0, lastEndLine = 0;
   std::string lastStatus;
+  std::array<std::uint8_t, Video::kScreenBytes> hiddenPage{};
 
   static std::string StatusLine(Machine& m) {
     FloppyBox* box = HostDos(m).box();
@@ -228,6 +229,14 @@ void Machine::ReleaseCopyBuffer(CopyBuffer& buffer) {
     impl_->copyBuffer.reset();
   }
   buffer = CopyBuffer();
+}
+
+void Machine::WriteHiddenPage(std::uint16_t offset, const std::uint8_t* from, std::uint16_t count) {
+  std::memcpy(impl_->hiddenPage.data() + offset, from, count);
+}
+
+void Machine::ReadHiddenPage(std::uint16_t offset, std::uint8_t* to, std::uint16_t count) const {
+  std::memcpy(to, impl_->hiddenPage.data() + offset, count);
 }
 
 void Machine::WriteStandardOutput(std::string_view text) {

@@ -22,10 +22,17 @@ struct Bench {
 
   std::uint8_t Char(int column, int row) const { return pc.video.CharAt(column, row); }
   std::uint8_t Attr(int column, int row) const { return pc.video.AttrAt(column, row); }
+  // The byte of text memory at `offset`: the shown page, then the hidden page from 4000 on.
+  std::uint8_t Byte(int offset) const {
+    if (offset < 4000) return pc.video.memory[offset];
+    std::uint8_t byte = 0;
+    pc.ReadHiddenPage(static_cast<std::uint16_t>(offset - 4000), &byte, 1);
+    return byte;
+  }
   // `count` characters of the cells from `offset` on, in reading order.
   std::string Chars(int offset, int count) const {
     std::string s;
-    for (int i = 0; i < count; ++i) s += static_cast<char>(pc.video.memory[offset + 2 * i]);
+    for (int i = 0; i < count; ++i) s += static_cast<char>(Byte(offset + 2 * i));
     return s;
   }
   std::string Row(int row) const { return Chars(row * 160, 80); }

@@ -162,7 +162,7 @@ TEST(Fills, EndOnTheLastCellWithoutScrolling) {
   EXPECT_EQ(b.Attr(79, 24), 0x2F);
   EXPECT_EQ(b.con.cursorColumn(), 0);
   EXPECT_EQ(b.con.cursorRow(), 25);
-  EXPECT_EQ(b.pc.video.memory[4000], 0);  // the hidden page is not touched
+  EXPECT_EQ(b.Byte(4000), 0);  // the hidden page is not touched
 
   b.con.CurrentColor = 0x30;
   b.con.FillCharsAt(5, 2, 3, '=');
