@@ -14,15 +14,22 @@ TRONSEK_PACKAGE_DIR="$work/build" "$root/scripts/package" >"$work/package.out" 2
   { tail -20 "$work/package.out"; fail "scripts/package failed"; }
 deb=$(ls "$work"/build/tronsek_*.deb)
 dpkg-deb -x "$deb" "$work/unpacked"
-for file in usr/bin/tronsek usr/lib/tronsek/install.exe usr/lib/tronsek/libtronsek_fat12.so usr/share/man/man1/tronsek.1 usr/share/man/man1/install.exe.1 \
+for file in usr/bin/tronsek usr/lib/tronsek/install.exe usr/lib/tronsek/libtronsek_fat12.so usr/share/man/man1/tronsek.1.gz usr/share/man/man1/install.exe.1.gz \
             usr/lib/tronsek/dos/TRONSEK.EXE usr/lib/tronsek/dos/INSTALL.EXE \
-            usr/share/doc/tronsek/README.md usr/share/doc/tronsek/docs/linux.md; do
+            usr/share/doc/tronsek/README.md usr/share/doc/tronsek/docs/linux.md usr/share/doc/tronsek/copyright \
+            usr/share/doc/tronsek/changelog.gz; do
   [[ -f "$work/unpacked/$file" ]] || fail "the package lacks $file"
 done
 # Each producer's output is taken whole before it is searched: with pipefail, `grep -q` leaving early
 # would fail the pipeline whenever the producer was still writing.
 fields=$(dpkg-deb -f "$deb" Package Version Depends)
 grep -q "^Package: tronsek" <<<"$fields" || fail "no package name"
+# Debian's own checker: no error, and no warning that the packaging does not give a reason for
+# (packaging/lintian-overrides). The changelog's latest entry is this version.
+lintian --fail-on error,warning "$deb" >"$work/lintian.out" 2>&1 || { cat "$work/lintian.out"; fail "lintian finds fault with the package"; }
+version=$(dpkg-deb -f "$deb" Version)
+latest=$(zcat "$work/unpacked/usr/share/doc/tronsek/changelog.gz" | head -1)
+[[ "$latest" == "tronsek ($version) "* ]] || fail "the changelog's latest entry is not $version: $latest"
 
 # A file of two floppies, cut from its own folder, which holds no install.exe.
 mkdir -p "$work/data" && head -c 2000000 /dev/urandom >"$work/data/big.bin"
@@ -54,7 +61,7 @@ cmp "$work/from-floppy.exe" "$work/unpacked/usr/lib/tronsek/dos/INSTALL.EXE" || 
 grep -q "Essai" "$work/join-img.out" || { cat "$work/join-img.out"; fail "the installer did not read the image's script"; }
 
 # The manuals: no warning from the formatter, and their sections are there.
-for page in tronsek.1 install.exe.1; do
+for page in tronsek.1.gz install.exe.1.gz; do
   out=$(man --warnings -l "$work/unpacked/usr/share/man/man1/$page" 2>&1 >/dev/null) || fail "man -l $page failed"
   [[ -z "$out" ]] || fail "man -l $page warns: $out"
   text=$(man -l "$work/unpacked/usr/share/man/man1/$page" 2>/dev/null)
