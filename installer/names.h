@@ -6,10 +6,11 @@ namespace installer {
 
 // The name of the rebuilt file comes from a file on the floppy and names a file created in the
 // destination directory: it must be a bare name there. False for an empty name, a name holding
-// a drive colon, a backslash, a slash or a control byte, and a name made only of dots; false
-// also, in any case, for the names the installer gives its own files in the destination (the
-// record, its copy of itself, the script): a rebuilt file of one of these names would be deleted
-// or taken for them.
+// a drive colon, a backslash, a slash, a control byte, a wildcard or another character no DOS
+// name holds (* ? " < > | + = ; , [ ]), a name made only of dots, and a device's name with or
+// without an extension (NUL, CON, AUX, PRN, COM1-9, LPT1-9, CLOCK$); false also, in any case,
+// for the names the installer gives its own files in the destination (the record, its copy of
+// itself, the script): a rebuilt file of one of these names would be deleted or taken for them.
 bool IsBareFileName(const ShortString& name);
 
 // True for a path on the floppy drives A: and B:, the drives the slices come from: never the

@@ -111,5 +111,29 @@ TEST(DosFaults, AFloppyImageThatFilledUpIsRefusedForTheNextSlice) {
   EXPECT_EQ(written, source.substr(0, written.size()));
 }
 
+// A script naming a pattern or a device: DOS would make an entry of that pattern or write into the
+// device. Both builds refuse it before anything is created, with the same screen.
+TEST(DosFaults, AScriptNamingAPatternOrADeviceIsRefusedByBothBuilds) {
+  TwoBuilds w;
+  fs::copy_file(DosProgram("INSTALL.EXE"), w.floppy + "/INSTALL.EXE");
+  for (const std::string name : {"*.*", "KEEP.TX?", "A+B.ZIP", "NUL", "CON.TXT", "LPT1"}) {
+    SCOPED_TRACE(name);
+    // QVZ05, the name, the installation's name, 30000 bytes on 2 floppies.
+    std::string script = "QVZ05";
+    script += static_cast<char>(name.size()) + name + std::string(12 - name.size(), '\0');
+    script += std::string("\x05" "Essai") + std::string(57, '\0');
+    script += std::string("\x30\x75\x00\x00\x02\x00", 6);
+    ASSERT_EQ(script.size(), 87u);
+    e2e::WriteHostFile(w.floppy + "/INSTALL.TDX", script);
+    Ending dos = w.RunDos("A:\\", "INSTALL.EXE", Keys("C:\\DEST\r\0"));
+    Ending linux = w.RunLinux(INSTALL_BIN, {}, w.floppy, Keys("C:\\DEST\r\0"));
+    EXPECT_EQ(dos.exitCode, 1) << dos.screen << w.lastLog;
+    EXPECT_TRUE(e2e::Holds(dos.screen, "└> Nom du fichier complet incorrect.")) << dos.screen;
+    EXPECT_EQ(dos.screen, linux.screen);
+    EXPECT_EQ(linux.exitCode, dos.exitCode);
+    EXPECT_FALSE(fs::exists(w.sandbox.driveC + "/DEST"));
+  }
+}
+
 }  // namespace
 }  // namespace dosbox

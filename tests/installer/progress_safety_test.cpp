@@ -206,27 +206,48 @@ TEST_F(ProgressSafety, NoDestinationAndNoRecordOnAFloppy) {
   EXPECT_EQ(drives.ReadFile(Disk(1) + "/ARCHIVE.000"), slice);
 }
 
-// The installer's own names in the destination cannot be the file it rebuilds there.
-TEST_F(ProgressSafety, ScriptsAndRecordsNamingTheInstallersOwnFilesAreRefused) {
-  for (const char* name : {"INSTALL.EXE", "crash.crh", "Install.Tdx"}) {
+// A name from a floppy that is no bare DOS name of a file is refused before anything is created:
+// the installer's own names in the destination, wildcards and characters no DOS name holds (DOS
+// would create an entry no program reaches, or take it for a pattern), and devices (a file
+// "rebuilt" into NUL is gone, into CON written on the screen).
+TEST_F(ProgressSafety, ScriptsAndRecordsNamingNoFileOfTheirOwnAreRefused) {
+  const char* const names[] = {"INSTALL.EXE", "crash.crh", "Install.Tdx", "*.*", "KEEP.TX?", "A\"B.ZIP", "A<B", "A>B",
+                               "A|B", "A+B.ZIP", "A=B", "A;B", "A,B", "[AB].ZIP", "NUL", "con.txt", "AUX.ZIP", "PRN",
+                               "COM1", "com9.dat", "LPT1", "LPT9.ZIP", "CLOCK$", "Clock$.x", "NUL.TAR"};
+  for (const char* name : names) {
     SCOPED_TRACE(name);
+    std::filesystem::remove_all(Dest());
     MakeSet({10000, 20000});
     WriteScript(Script(name, 30000, 2));
     Outcome run = RunInstaller(Options(kToDest), 1);
     EXPECT_EQ(run.result.exitCode, 1);
     EXPECT_EQ(run.result.rows[1], "└> Nom du fichier complet incorrect.");
+    EXPECT_FALSE(std::filesystem::exists(Dest()));
   }
-  MakeSet({10000, 20000});
-  installer::InstallBackup record;
-  record.signature = files::kSignature;
-  record.version = files::kVersion;
-  record.fileName = ShortString("INSTALL.EXE");
-  record.fileSize = 30000;
-  record.diskCount = 2;
-  drives.WriteFile("c/DEST/crash.crh", Bytes(record.Serialize()));
-  Outcome run = RunInstaller(Options(kToDest + kEscape + "N"), 1);
-  EXPECT_TRUE(run.TracedShows("Lit le fichier de sauvegarde de l'installation : Nom du fichier incorrect"));
-  EXPECT_FALSE(DestHas("INSTALL.EXE"));
+  // Names that only look like them are files like any other.
+  for (const char* name : {"COM10", "LPT0.ZIP", "CONSOLE.TXT", "NULL", "AUXI.ZIP", "A-B_C~1.Z$"}) {
+    SCOPED_TRACE(name);
+    std::filesystem::remove_all(Dest());
+    MakeSet({10000, 20000}, name);
+    Outcome run = RunInstaller(Options(kToDest + kF12 + " " + kQuiet + " "), 1);
+    EXPECT_EQ(run.result.exitCode, 0) << run.result.Text();
+    EXPECT_TRUE(DestFile(name) == data);
+  }
+  for (const char* name : {"INSTALL.EXE", "*.*", "CON"}) {
+    SCOPED_TRACE(name);
+    std::filesystem::remove_all(Dest());
+    MakeSet({10000, 20000});
+    installer::InstallBackup record;
+    record.signature = files::kSignature;
+    record.version = files::kVersion;
+    record.fileName = ShortString(name);
+    record.fileSize = 30000;
+    record.diskCount = 2;
+    drives.WriteFile("c/DEST/crash.crh", Bytes(record.Serialize()));
+    Outcome run = RunInstaller(Options(kToDest + kEscape + "N"), 1);
+    EXPECT_TRUE(run.TracedShows("Lit le fichier de sauvegarde de l'installation : Nom du fichier incorrect"));
+    EXPECT_FALSE(DestHas(name));
+  }
 }
 
 // At a floppy prompt only a floppy that is not there keeps the prompt: without a file handle
