@@ -14,6 +14,14 @@ void Installer::PrepareJoin() {
   console.HideCursor();
   // Before anything is deleted or created.
   CheckFileSize();
+  const std::uint32_t freeMemory = pc.FreeMemory();
+  const std::uint32_t bufferSize = freeMemory < kLargestBuffer ? freeMemory : kLargestBuffer;
+  if (bufferSize >= kSmallestBuffer) copyBuffer = pc.AllocateCopyBuffer(static_cast<std::uint16_t>(bufferSize));
+  if (!copyBuffer.allocated()) {
+    files.FatalReport("l'allocation du tampon mémoire de copie"_k,
+                      "Mémoire insuffisante : "_k + ShortString::Number(static_cast<std::int32_t>(freeMemory)) +
+                          " octets libre contre les "_k + "2048"_k + " nécessaires"_k);
+  }
 
   if (resume.active) {
     TryResume();
@@ -39,15 +47,6 @@ void Installer::PrepareJoin() {
   if (!resume.active) {
     PrepareTargetFile();
     join.diskIndex = 0;
-  }
-
-  const std::uint32_t freeMemory = pc.FreeMemory();
-  std::uint32_t size = freeMemory < kLargestBuffer ? freeMemory : kLargestBuffer;
-  if (size >= kSmallestBuffer) copyBuffer = pc.AllocateCopyBuffer(static_cast<std::uint16_t>(size));
-  if (!copyBuffer.allocated()) {
-    files.FatalReport("l'allocation du tampon mémoire de copie"_k,
-                      "Mémoire insuffisante : "_k + ShortString::Number(static_cast<std::int32_t>(freeMemory)) +
-                          " octets libre contre les "_k + "2048"_k + " nécessaires"_k);
   }
 
   // Room at the bottom: the total line, the slice line and two message rows must fit.

@@ -1,6 +1,8 @@
 // Where blocks go in the copy ring, and the bytes it remembers for a read back.
 #include "platform/linux/copy_ring.h"
 
+#include <sys/mman.h>
+
 namespace platform::host {
 
 namespace {
@@ -9,13 +11,35 @@ bool Same(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec &&
 
 }  // namespace
 
-CopyRing::CopyRing(std::size_t blockSize)
-    : blockSize_(blockSize), bytes_(2 * kPage + kPieces * kPiece + 2 * blockSize),
-      memory_(std::make_unique<std::uint8_t[]>(bytes_)) {
-  const auto address = reinterpret_cast<std::uintptr_t>(memory_.get());
-  start_ = memory_.get() + (kPage - address % kPage) % kPage;
-  block_ = start_;
+// What the copies may still allocate once the ring is there (the gathering of a file written by
+// copy, names, the screen): asked for with the ring, so that a nearly spent address space fails
+// here, where the programs report it, and not later in the middle of a copy.
+constexpr std::size_t kRoomBeside = 1 << 20;
+
+std::uint8_t* CopyRing::Map(std::size_t blockSize) {
+  const std::size_t bytes = (BytesFor(blockSize) + kPage - 1) / kPage * kPage;
+  void* memory = ::mmap(nullptr, bytes + kRoomBeside, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) return nullptr;
+  ::munmap(static_cast<std::uint8_t*>(memory) + bytes, kRoomBeside);
+  return static_cast<std::uint8_t*>(memory);
 }
+
+bool CopyRing::Available(std::size_t blockSize) {
+  std::uint8_t* memory = Map(blockSize);
+  if (memory != nullptr) ::munmap(memory, BytesFor(blockSize));
+  return memory != nullptr;
+}
+
+std::unique_ptr<CopyRing> CopyRing::Make(std::size_t blockSize) {
+  std::uint8_t* memory = Map(blockSize);
+  if (memory == nullptr) return nullptr;
+  return std::unique_ptr<CopyRing>(new CopyRing(blockSize, memory));
+}
+
+CopyRing::CopyRing(std::size_t blockSize, std::uint8_t* memory)
+    : blockSize_(blockSize), bytes_(BytesFor(blockSize)), memory_(memory), start_(memory), block_(memory) {}
+
+CopyRing::~CopyRing() { ::munmap(memory_, bytes_); }
 
 std::uint8_t* CopyRing::PlaceAfter(GatheredWrites& tenant) {
   const bool few = tenant.carried() < blockSize_;

@@ -29,7 +29,14 @@ struct FileKey {
 
 class CopyRing {
  public:
-  explicit CopyRing(std::size_t blockSize);
+  // Null when the memory cannot be had, nor a little more for what the copies allocate later (an
+  // address space nearly spent): the programs then give their memory report.
+  static std::unique_ptr<CopyRing> Make(std::size_t blockSize);
+  // Whether a ring for `blockSize` could be had now.
+  static bool Available(std::size_t blockSize);
+  ~CopyRing();
+  CopyRing(const CopyRing&) = delete;
+  CopyRing& operator=(const CopyRing&) = delete;
 
   // The next block goes right after the bytes `tenant` carries in the ring. They move back to the
   // ring's start, keeping their place within a page, while they are few (just after a piece
@@ -76,13 +83,18 @@ class CopyRing {
     timespec modified{}, changed{};
   };
 
-  bool Fits(const std::uint8_t* at, std::size_t count) const { return at + count <= memory_.get() + bytes_; }
+  CopyRing(std::size_t blockSize, std::uint8_t* memory);
+  static std::size_t BytesFor(std::size_t blockSize) { return 2 * kPage + kPieces * kPiece + 2 * blockSize; }
+  // Maps the ring's bytes with the room beside them checked; nullptr when they cannot be had.
+  static std::uint8_t* Map(std::size_t blockSize);
+
+  bool Fits(const std::uint8_t* at, std::size_t count) const { return at + count <= memory_ + bytes_; }
   // Bytes about to be overwritten from `at`: the remembered ones there are gone.
   void Spoil(const std::uint8_t* at, std::size_t count);
 
   std::size_t blockSize_;
   std::size_t bytes_;
-  std::unique_ptr<std::uint8_t[]> memory_;
+  std::uint8_t* memory_;  // mapped, page-aligned
   std::uint8_t* start_;  // the first whole page
   std::uint8_t* block_;
   bool served_ = false;  // the block is remembered bytes, not bytes just read

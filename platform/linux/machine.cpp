@@ -215,11 +215,17 @@ ShortString Machine::ReadLine(std::uint8_t maxChars) {
   return EditDosLine(*this, maxChars, &Impl::WaitKey);
 }
 
-std::uint32_t Machine::FreeMemory() const { return impl_->options.freeMemory; }
+// A process has memory enough, unless its address space is nearly spent (ulimit -v): then no
+// copy buffer can be had at all.
+std::uint32_t Machine::FreeMemory() const {
+  if (!impl_->copyBuffer && !host::CopyRing::Available(0xFFFF)) return 0;
+  return impl_->options.freeMemory;
+}
 
 CopyBuffer Machine::AllocateCopyBuffer(std::uint16_t size) {
   if (size == 0 || impl_->copyBuffer) return {};
-  impl_->copyBuffer = std::make_unique<host::CopyRing>(size);
+  impl_->copyBuffer = host::CopyRing::Make(size);
+  if (!impl_->copyBuffer) return {};
   return CopyBuffer(reinterpret_cast<std::uintptr_t>(impl_->copyBuffer.get()), size);
 }
 
