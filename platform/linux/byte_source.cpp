@@ -1,21 +1,30 @@
 #include "platform/linux/byte_source.h"
 
 #include <cerrno>
-#include <chrono>
+#include <cstdint>
 #include <poll.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace platform {
+namespace {
+
+std::int64_t NowMillis() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+}  // namespace
 
 int FdByteSource::Next(int timeoutMs) {
-  using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+  const std::int64_t deadline = NowMillis() + (timeoutMs < 0 ? 0 : timeoutMs);
   for (;;) {
     if (start_ < end_) return buffer_[start_++];
     if (ended_) return kEnd;
     int wait = timeoutMs;
     if (timeoutMs > 0) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      const std::int64_t left = deadline - NowMillis();
       wait = left > 0 ? static_cast<int>(left) : 0;
     }
     // Only an unbounded wait listens to the wake-up pipe; short waits just run out.

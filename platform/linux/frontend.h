@@ -31,8 +31,11 @@ class Frontend {
   // Called once, by Machine::Exit.
   virtual void Finish(const Video& video) = 0;
 
-  // A monotonic clock in microseconds: paces the drawing. Tests replace it.
+  // A monotonic clock in microseconds: paces the drawing and counts the machine's ticks. Tests
+  // replace it, and the wait below with it.
   virtual std::uint64_t NowMicros();
+  // Sleeps until NowMicros() reaches `micros` (at once when it has).
+  virtual void SleepUntil(std::uint64_t micros);
 
   // Whether somebody sees the screen live. Without a display there is no refresh to wait for,
   // so the pauses of a screen refresh cost nothing in a script.

@@ -1,11 +1,11 @@
 #include "platform/linux/linux_machine.h"
 
 #include <algorithm>
-#include <chrono>
+#include <cerrno>
 #include <cstring>
-#include <thread>
 
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "platform/linux/copy_ring.h"
@@ -44,8 +44,15 @@ void AppendToFile(const std::string& path, const std::string& text) {
 }  // namespace
 
 std::uint64_t Frontend::NowMicros() {
-  auto now = std::chrono::steady_clock::now().time_since_epoch();
-  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(now).count());
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::uint64_t>(now.tv_sec) * 1000000 + static_cast<std::uint64_t>(now.tv_nsec) / 1000;
+}
+
+void Frontend::SleepUntil(std::uint64_t micros) {
+  const timespec until{static_cast<time_t>(micros / 1000000), static_cast<long>(micros % 1000000 * 1000)};
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+  }
 }
 
 struct Machine::Impl {
@@ -191,8 +198,8 @@ Keystroke Machine::ReadKey() {
 
 std::uint32_t Machine::Ticks() {
   if (impl_->options.ticks) return impl_->options.ticks();
-  auto now = std::chrono::steady_clock::now().time_since_epoch();
-  return static_cast<std::uint32_t>(static_cast<std::uint64_t>(std::chrono::duration<double>(now).count() * 18.2065));
+  const double seconds = static_cast<double>(impl_->frontend->NowMicros()) / 1e6;
+  return static_cast<std::uint32_t>(static_cast<std::uint64_t>(seconds * 18.2065));
 }
 
 void Machine::WaitRetrace() {
@@ -202,10 +209,10 @@ void Machine::WaitRetrace() {
   // A key typed ahead replaces the text at once anyway.
   if (Impl::KeyQueued(*this)) return;
   Present(true);
-  using namespace std::chrono;
-  auto now = duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
-  auto next = (now * 70 / 1000000000 + 1) * 1000000000 / 70;
-  std::this_thread::sleep_until(steady_clock::time_point(nanoseconds(next)));
+  // The first microsecond of the next step, rounded up so that the wait after it is in the
+  // step after that.
+  const std::uint64_t step = impl_->frontend->NowMicros() * 70 / 1000000;
+  impl_->frontend->SleepUntil(((step + 1) * 1000000 + 69) / 70);
 }
 
 ShortString Machine::ReadLine(std::uint8_t maxChars) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 
@@ -111,12 +113,16 @@ TEST(MachineDrawing, WhatChangedIsDrawnBeforeAHostCallThatMayWaitWithinTheFrameC
 TEST(MachineDrawing, ProgressUpdatesOnTheRealClock) {
   harness::TempDrives drives;
   Machine pc(drives.Options("k"));
+  const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < 100000; ++i) {
     pc.video.memory[0] = static_cast<std::uint8_t>('0' + i % 10);
     pc.KeyAvailable();
   }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   pc.ReadKey();
-  EXPECT_LE(pc.framesDrawn(), 40u);
+  // 30 frames a second at most, however long the polls took on a busy machine, then the first
+  // frame and the wait's.
+  EXPECT_LE(pc.framesDrawn(), static_cast<std::uint64_t>(seconds * 30) + 2);
 }
 
 // Typed ahead, the floppies changed are drawn with what the program does next, in one frame;
@@ -248,7 +254,8 @@ TEST(MachineExit, TraceAndFinalScreen) {
   EXPECT_EQ(harness::ScreenText(platform::Video{}), std::string(25, '\n'));  // 00h draws blank
 }
 
-// A frontend that is seen live, as a terminal is, but draws nowhere.
+// A frontend that is seen live, as a terminal is (unless `shown` is false), but draws nowhere,
+// on a clock of its own that only its sleeps move.
 class ShownFrontend final : public platform::Frontend {
  public:
   platform::KeyPoll NextKey(bool, platform::Keystroke&) override {
@@ -257,10 +264,17 @@ class ShownFrontend final : public platform::Frontend {
   }
   void Draw(const platform::Video&, std::string_view) override { ++draws; }
   void Finish(const platform::Video&) override {}
-  std::uint64_t NowMicros() override { return fakeMicros != 0 ? fakeMicros : Frontend::NowMicros(); }
+  std::uint64_t NowMicros() override { return fakeMicros; }
+  void SleepUntil(std::uint64_t micros) override {
+    ++sleeps;
+    fakeMicros = std::max(fakeMicros, micros);
+  }
+  bool Shows() const override { return shown; }
   int draws = 0;
   int polls = 0;
-  std::uint64_t fakeMicros = 0;
+  int sleeps = 0;
+  std::uint64_t fakeMicros = 1000000;
+  bool shown = true;
 };
 
 // 2000 keys pasted at a prompt that shows a text for two refreshes after each key: the keys
@@ -275,8 +289,10 @@ class PastedKeysFrontend final : public platform::Frontend {
   }
   void Draw(const platform::Video&, std::string_view) override { ++draws; }
   void Finish(const platform::Video&) override {}
+  void SleepUntil(std::uint64_t) override { ++pauses; }
   int left = 2000;
   int draws = 0;
+  int pauses = 0;
 };
 
 TEST(MachineKeys, PastedKeysAreAnsweredWithoutAPauseOrAFrameEach) {
@@ -286,7 +302,6 @@ TEST(MachineKeys, PastedKeysAreAnsweredWithoutAPauseOrAFrameEach) {
   PastedKeysFrontend* frontend = pasted.get();
   options.frontend = std::move(pasted);
   Machine pc(std::move(options));
-  auto start = std::chrono::steady_clock::now();
   for (int key = 0; key < 2000; ++key) {
     pc.ReadKey();
     pc.video.memory[0] = 'L';  // "- Lit la disquette -", shown for two refreshes, then erased
@@ -294,8 +309,9 @@ TEST(MachineKeys, PastedKeysAreAnsweredWithoutAPauseOrAFrameEach) {
     pc.WaitRetrace();
     pc.video.memory[0] = ' ';
   }
-  double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_LT(elapsed, 1.0);  // two refreshes a key would take 57 s
+  // Only the last key, with nothing typed after it, is followed by its two refreshes (two a
+  // key would take 57 s).
+  EXPECT_EQ(frontend->pauses, 2);
   EXPECT_LE(frontend->draws, 40);
   EXPECT_EQ(frontend->left, 0);
 }
@@ -306,7 +322,6 @@ TEST(MachineKeys, ASeenTerminalIsPolledAtMostEveryTwoMilliseconds) {
   auto options = drives.Options();
   auto shown = std::make_unique<ShownFrontend>();
   ShownFrontend* frontend = shown.get();
-  frontend->fakeMicros = 1000000;
   options.frontend = std::move(shown);
   Machine pc(std::move(options));
   for (int i = 0; i < 1000; ++i) EXPECT_FALSE(pc.KeyAvailable());
@@ -316,29 +331,46 @@ TEST(MachineKeys, ASeenTerminalIsPolledAtMostEveryTwoMilliseconds) {
   EXPECT_EQ(frontend->polls, 2);
 }
 
+// The retrace wait and the ticks on the frontend's clock: each wait ends at the start of the next
+// 1/70 s step, wherever in a step it began.
 TEST(MachineTime, TicksAndRetrace) {
   harness::TempDrives drives;
-  auto shownOptions = drives.Options();
-  auto shown = std::make_unique<ShownFrontend>();
-  ShownFrontend* frontend = shown.get();
-  shownOptions.frontend = std::move(shown);
-  Machine pc(std::move(shownOptions));
-  std::uint32_t first = pc.Ticks();
-  auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < 14; ++i) pc.WaitRetrace();  // 14 steps of 1/70 s: 0.2 s
-  double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_GT(elapsed, 0.18);
-  EXPECT_LT(elapsed, 0.5);
-  EXPECT_GE(frontend->draws, 1);  // what the pause is for is on the screen
-  std::uint32_t ticks = pc.Ticks() - first;
-  EXPECT_GE(ticks, 3u);  // 0.2 s at 18.2 a second
-  EXPECT_LE(ticks, 9u);
+  struct Case {
+    std::uint64_t start;  // µs
+  };
+  const Case cases[] = {{1000000}, {1000001}, {1014285}, {1014286}, {1007000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.start);
+    auto shownOptions = drives.Options();
+    auto shown = std::make_unique<ShownFrontend>();
+    ShownFrontend* frontend = shown.get();
+    frontend->fakeMicros = c.start;
+    shownOptions.frontend = std::move(shown);
+    Machine pc(std::move(shownOptions));
+    std::uint32_t first = pc.Ticks();
+    std::uint64_t step = c.start * 70 / 1000000;
+    for (int i = 0; i < 14; ++i) pc.WaitRetrace();  // 14 steps of 1/70 s: 0.2 s
+    EXPECT_EQ(frontend->sleeps, 14);
+    EXPECT_EQ(frontend->fakeMicros * 70 / 1000000, step + 14);  // in the 14th step after
+    EXPECT_EQ(frontend->fakeMicros, ((step + 14) * 1000000 + 69) / 70);  // at its start
+    EXPECT_GE(frontend->draws, 1);  // what the pause is for is on the screen
+    std::uint32_t ticks = pc.Ticks() - first;
+    EXPECT_GE(ticks, 3u);  // 0.2 s at 18.2 a second
+    EXPECT_LE(ticks, 4u);
+  }
 
   // Headless, nobody sees a refresh: no wait.
-  Machine headless(drives.Options());
-  start = std::chrono::steady_clock::now();
+  auto unseenOptions = drives.Options();
+  auto unseen = std::make_unique<ShownFrontend>();
+  ShownFrontend* frontend = unseen.get();
+  frontend->shown = false;
+  unseenOptions.frontend = std::move(unseen);
+  Machine headless(std::move(unseenOptions));
   for (int i = 0; i < 70; ++i) headless.WaitRetrace();
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.1);
+  EXPECT_EQ(frontend->sleeps, 0);
+  EXPECT_EQ(frontend->draws, 0);
+  // As the stand-in for a script or a pipe is.
+  EXPECT_FALSE(platform::HeadlessFrontend(std::make_unique<platform::StringByteSource>(""), nullptr).Shows());
 
   auto options = drives.Options();
   options.ticks = [] { return 1234u; };
