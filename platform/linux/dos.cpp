@@ -561,7 +561,7 @@ LinuxDos::LinuxDos(const DosConfig& config) {
   if (setupError_.empty() && !impl_->table.boxDirectory.empty()) {
     box_ = std::make_unique<FloppyBox>(impl_->table.boxDirectory, impl_->table.boxImages);
     std::string error;
-    if (box_->Open(error) && box_->images()) {
+    if (box_->Open(error, impl_->table.inDrive) && box_->images()) {
       OpenImageDrive(impl_->table.boxDirectory, box_->floppy(), impl_->table.boxVariable.c_str());
     } else if (error.empty()) {
       impl_->box = box_.get();

@@ -91,9 +91,17 @@ DriveTable ReadDriveTable(const std::map<std::string, std::string>& environment)
 
   table.boxImages = Lookup(environment, "TRONSEK_FLOPPIES_FORMAT") == "img";
   table.startDirectory = Lookup(environment, "TRONSEK_CWD");
-
+  // A floppy of the box by its number, 1 to 999 (1000 stands for anything else).
+  for (char c : Lookup(environment, "TRONSEK_IN_DRIVE")) {
+    table.inDrive = c < '0' || c > '9' || table.inDrive > 99 ? 1000 : table.inDrive * 10 + (c - '0');
+  }
   std::string floppies = Lookup(environment, "TRONSEK_FLOPPIES");
-  if (!table.roots[0].empty() || !table.imagePath.empty()) {
+  bool driveA = !table.roots[0].empty() || !table.imagePath.empty();
+  if (table.inDrive > 999 || (driveA && table.inDrive != 0)) {
+    table.error = "TRONSEK_IN_DRIVE : le numéro d'une disquette de la boîte, de 1 à 999";
+    return table;
+  }
+  if (driveA) {
     if (!floppies.empty()) {
       table.error = "TRONSEK_DRIVE_A et TRONSEK_FLOPPIES sont définies toutes les deux : il n'en faut qu'une";
     }

@@ -22,6 +22,9 @@ struct DriveTable {
   bool boxImages = false;
   // The variable the box folder comes from, for messages: TRONSEK_FLOPPIES, XDG_DATA_HOME or HOME.
   std::string boxVariable;
+  // TRONSEK_IN_DRIVE: the floppy of the box put in the drive at start (1 to 999), 0 for the one
+  // the box keeps there.
+  int inDrive = 0;
   // TRONSEK_CWD: the DOS directory a program starts in ("A:\\"), empty for the host's.
   std::string startDirectory;
   // The first wrong setting, one line naming the variable; empty when all is well.

@@ -82,7 +82,7 @@ int FloppyBox::MakeCurrent() const {
 
 std::string FloppyBox::CurrentImage() const { return CurrentFolder() + ".img"; }
 
-bool FloppyBox::Open(std::string& error) {
+bool FloppyBox::Open(std::string& error, int inDrive) {
   if (int e = host::MakeDirectories(directory_); e != 0) {
     error = "impossible de créer la boîte à disquettes « " + directory_ + " » (" + std::strerror(e) + ")";
     return false;
@@ -90,7 +90,7 @@ bool FloppyBox::Open(std::string& error) {
   const Saved state = ReadState(host::Join(directory_, kStateFile));
   const int saved = state.floppy;
   sequence_ = state.sequence;
-  current_ = saved > 0 ? saved : 1;
+  current_ = inDrive > 0 ? inDrive : saved > 0 ? saved : 1;
   // A box keeps the kind it was made with.
   if (host::Exists(host::Join(directory_, "disk001.img"))) images_ = true;
   else if (host::Exists(host::Join(directory_, "disk001"))) images_ = false;

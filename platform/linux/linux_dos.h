@@ -123,8 +123,10 @@ class FloppyBox {
   // `imagesWhenNew`: a box made now holds 1.44 MB FAT12 images diskNNN.img instead of folders.
   // A box keeps the kind it was made with: one that holds images is a box of images.
   explicit FloppyBox(std::string hostDirectory, bool imagesWhenNew = false);
-  // Makes the box folder and disk001 when missing. False (with `error`) when it cannot.
-  bool Open(std::string& error);
+  // Makes the box folder and the floppy in the drive when missing: floppy `inDrive` when it is
+  // not 0, else the one the box keeps there (disk001 in a new box). False (with `error`) when
+  // it cannot.
+  bool Open(std::string& error, int inDrive = 0);
   bool images() const { return images_; }
   // The number of the floppy in the drive, where it is kept.
   const int* floppy() const { return &current_; }

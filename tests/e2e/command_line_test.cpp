@@ -64,13 +64,30 @@ TEST(CommandLine, OptionsAnswerOnTheirStreamAndTouchNothing) {
   // No floppy box made, nothing written anywhere.
   EXPECT_EQ(ListingChanges(before, ListTree(sandbox.root)), "");
 
-  // The help names every variable of the drive table and the box, the keys and the exit codes.
+  // The help names every variable of the drive table and the box, the keys and the exit codes;
+  // the installer's, which travels on the floppy, what a receiving machine needs to set.
   const std::string help = RunKeeping(sandbox, TRONSEK_BIN, "--help", "out").output;
-  for (const char* part : {"TRONSEK_DRIVE_C=", "TRONSEK_DRIVE_<L>=", "TRONSEK_DRIVE_A=", "TRONSEK_FLOPPIES=",
-                           "TRONSEK_TRACE=", "F12", "F11", "Ctrl-C", "  64 ", "  255 ", "man tronsek"}) {
+  for (const char* part : {"TRONSEK_DRIVE_C=", "TRONSEK_DRIVE_<L>=", "TRONSEK_DRIVE_A=", "/dev/sdX", ".img", "TRONSEK_FLOPPIES=",
+                           "TRONSEK_FLOPPIES_FORMAT=img", "TRONSEK_IN_DRIVE=", "TRONSEK_CWD=", "TRONSEK_INSTALLER=", "TRONSEK_TRACE=",
+                           "F12", "F11", "Ctrl-C", "  64 ", "  255 ", "man tronsek"}) {
     EXPECT_TRUE(Holds(help, part)) << part;
   }
-  EXPECT_TRUE(Holds(RunKeeping(sandbox, INSTALL_BIN, "--help", "out").output, "man install.exe"));
+  const std::string travelling = RunKeeping(sandbox, INSTALL_BIN, "--help", "out").output;
+  for (const char* part : {"TRONSEK_DRIVE_A=", "/dev/sdX", ".img", "TRONSEK_FLOPPIES=", "TRONSEK_IN_DRIVE=1", "TRONSEK_CWD='A:\\'",
+                           "TRONSEK_DRIVE_<L>=", "man install.exe"}) {
+    EXPECT_TRUE(Holds(travelling, part)) << part;
+  }
+  // Both fit an 80-column terminal (counted in characters: the texts are UTF-8).
+  for (const std::string& text : {help, travelling}) {
+    std::size_t column = 0;
+    for (unsigned char c : text) {
+      if (c == '\n') {
+        column = 0;
+      } else if ((c & 0xC0) != 0x80) {
+        EXPECT_LE(++column, 80u) << text;
+      }
+    }
+  }
 }
 
 // The title and version of --version are those of the exit banner.

@@ -94,9 +94,10 @@ TEST_P(ImageRoad, CutOntoImagesCheckedByFsckAndMtoolsAndRebuiltByTheInstaller) {
   }
   EXPECT_TRUE(joined == source) << "the slices read by mtype do not make the file (" << joined.size() << " bytes)";
 
-  // The installer started on floppy 1 as DOS starts it: A:\ current, the box's floppy 1 in.
-  fs::remove(sandbox.box + "/in-drive");
-  ProgramRun run(sandbox.installer, {}, sandbox.scratch, sandbox.Environment({"TRONSEK_CWD=A:\\"}), sandbox.scratch);
+  // The installer started on floppy 1 as DOS starts it: A:\ current, the box's floppy 1 put
+  // back in the drive, where the cut left the last one.
+  ProgramRun run(sandbox.installer, {}, sandbox.scratch, sandbox.Environment({"TRONSEK_IN_DRIVE=1", "TRONSEK_CWD=A:\\"}),
+                 sandbox.scratch);
   std::vector<Step> steps = {{"Entrez le répertoire destination", "C:\\neuf\r"}};
   for (std::size_t n = 2; n <= floppies; ++n) steps.push_back({"Insérez le disquette numéro " + std::to_string(n), std::string(kF12) + "\r"});
   steps.push_back({"--- Enfoncez une touche pour quitter ---", "\r"});

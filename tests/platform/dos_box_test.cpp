@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "dos_fixture.h"
+#include "platform/linux/drive_table.h"
 
 namespace {
 
@@ -63,6 +64,49 @@ TEST(DosBox, TheFloppyInTheDriveStaysThereBetweenRuns) {
   world.temp.WriteFile("floppies/in-drive", "garbage\n");  // a state file that makes no sense
   platform::LinuxDos third(world.Config());
   EXPECT_EQ(third.box()->current(), 1);
+}
+
+// TRONSEK_IN_DRIVE puts a floppy of the box in the drive at start (the first one, after a cut
+// has left the last one there), and it stays there; a value that names no floppy of a box is
+// refused before anything is touched.
+TEST(DosBox, TronsekInDrivePutsThatFloppyInTheDrive) {
+  dos_test::DosWorld world;
+  {
+    platform::LinuxDos cut(world.Config());
+    cut.box()->InsertNext();
+    cut.box()->InsertNext();
+  }
+  struct Case {
+    const char* value;
+    int inDrive;  // 0: refused
+  };
+  const Case cases[] = {{"1", 1}, {"002", 2}, {"999", 999}, {"", 3}, {"0", 3},
+                        {"1000", 0}, {"-1", 0}, {"x", 0}, {"1 ", 0}, {"disk001", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    world.temp.WriteFile("floppies/in-drive", "disk003\n");
+    platform::DosConfig config = world.Config();
+    config.environment["TRONSEK_IN_DRIVE"] = c.value;
+    platform::LinuxDos dos(config);
+    if (c.inDrive == 0) {
+      EXPECT_EQ(dos.setupError(), "TRONSEK_IN_DRIVE : le numéro d'une disquette de la boîte, de 1 à 999");
+      continue;
+    }
+    ASSERT_EQ(dos.setupError(), "");
+    EXPECT_EQ(dos.box()->current(), c.inDrive);
+    EXPECT_EQ(dos.HostPath("A:\\"), world.Host("floppies/" + platform::FloppyFolderName(c.inDrive)));
+  }
+  platform::LinuxDos after(world.Config());
+  EXPECT_EQ(after.box()->current(), 3) << "the last run's floppy stays in the drive";
+
+  // Without a box there is no floppy to put in.
+  world.temp.WriteFile("stick/file", "x");
+  platform::DosConfig mounted = world.Config();
+  mounted.environment.erase("TRONSEK_FLOPPIES");
+  mounted.environment["TRONSEK_DRIVE_A"] = world.Host("stick");
+  mounted.environment["TRONSEK_IN_DRIVE"] = "1";
+  platform::LinuxDos stick(mounted);
+  EXPECT_NE(stick.setupError(), "");
 }
 
 // The state is written in place, slot after slot; a slot cut short by a kill is not taken, and
