@@ -14,8 +14,6 @@ namespace {
 using dos::Int21;
 using dos::Registers;
 
-constexpr std::uint8_t kCtrlC = 0x03;
-constexpr std::uint8_t kEscape = 0x1B;
 // The hidden page of text memory stays in the adapter's memory, just after the shown page: a
 // near copy would take 4000 bytes of the segment from the stack.
 constexpr std::uint16_t kHiddenPage = Video::kScreenBytes;
@@ -155,11 +153,8 @@ bool Machine::KeyAvailable() {
 
 Keystroke Machine::ReadKey() {
   Present(true);
-  Keystroke key = Impl::WaitKey(*this);
-  // Ctrl-C from the keyboard never answers a prompt: read as a key it is the programs' cancel,
-  // Escape. (DOS line input below keeps it, and ends the program on it.)
-  if (!impl_->options.keysFromFile && key.character == kCtrlC) key = Keystroke{kEscape, 0x01};
-  return key;
+  // Ctrl-C read from the BIOS is the ordinary key 03h; DOS line input keeps its own Ctrl-C end.
+  return Impl::WaitKey(*this);
 }
 
 std::uint32_t Machine::Ticks() {

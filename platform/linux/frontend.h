@@ -40,6 +40,10 @@ class Frontend {
   // Whether somebody sees the screen live. Without a display there is no refresh to wait for,
   // so the pauses of a screen refresh cost nothing in a script.
   virtual bool Shows() const { return true; }
+
+  // Whether a Ctrl-C typed here means cancel (a terminal's habit); in a key script byte 03h is
+  // an ordinary key, as it is to a DOS program reading the keyboard.
+  virtual bool CtrlCCancels() const { return false; }
 };
 
 }  // namespace platform

@@ -189,10 +189,11 @@ Keystroke Machine::ReadKey() {
   if (!(Impl::Unchanged(*this) && Impl::KeyQueued(*this))) Present(true);
   Impl::Trace(*this);
   Keystroke key = Impl::WaitKey(*this);
-  // A Linux user means cancel by Ctrl-C: it comes as Escape, the programs' cancel at every
-  // prompt, rather than as the ordinary key that would confirm an "any other key" prompt. The
-  // DOS line input (ReadLine) keeps its own Ctrl-C end.
-  if (key.character == 0x03) key = {0x1B, 0x01};
+  // A Linux user at a terminal means cancel by Ctrl-C: it comes as Escape, the programs' cancel
+  // at every prompt, rather than as the ordinary key that would confirm an "any other key"
+  // prompt. A key script's 03h stays the ordinary key; the DOS line input (ReadLine) keeps its
+  // own Ctrl-C end.
+  if (key.character == 0x03 && impl_->frontend->CtrlCCancels()) key = {0x1B, 0x01};
   return key;
 }
 

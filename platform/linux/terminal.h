@@ -40,6 +40,7 @@ class TerminalFrontend final : public Frontend {
   KeyPoll NextKey(bool wait, Keystroke& key) override;
   void Draw(const Video& video, std::string_view status) override;
   void Finish(const Video& video) override;
+  bool CtrlCCancels() const override { return true; }
 
  private:
   TerminalFrontend(int fd, int wakeRead, int wakeWrite, const Settings& settings);

@@ -122,6 +122,9 @@ INSTANTIATE_TEST_SUITE_P(
                    Keys("C:\\DEST\r\x1bO\x03"), 0, "(O/N) ? non"},
         ScreenCase{"ResumeQuestionSmallO", [](TwoBuilds& w) { CutTwoFloppies(w); }, Program::kInstaller,
                    Keys("C:\\DEST\r\x1bOo"), 0, "Pour reprendre l'installation"},
+        // A 03h byte in a key script is an ordinary key: it starts the join as Enter would.
+        ScreenCase{"CtrlCByteIsAnOrdinaryKey", [](TwoBuilds& w) { CutTwoFloppies(w); }, Program::kInstaller,
+                   Keys("C:\\DEST\r\0\x03\0\r\0\r\0"), 0, "a été reconstruit avec succès"},
         ScreenCase{"CompletedInstallation", [](TwoBuilds& w) { CutTwoFloppies(w); }, Program::kInstaller,
                    Keys("C:\\DEST\r\0\r\0\r\0\r\0"), 0, "a été reconstruit avec succès"}),
     [](const ::testing::TestParamInfo<ScreenCase>& param) { return std::string(param.param.name); });
