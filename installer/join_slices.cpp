@@ -144,11 +144,11 @@ void Installer::AskForFloppyHolding(std::int32_t number, const ShortString& file
     }
     console.WriteColored("- Lit la disquette - "_k, 0x0D);
     found = files.FileExists(file);
-    // Only a floppy that is not there (yet) keeps the prompt; any other failure of the probe
-    // (no file handle left, a damaged medium) would come back at every key.
-    const std::uint8_t probe = files.lastIoResult;
-    if (!found && probe != 2 && probe != 3 && probe != 15 && probe != 152 && probe != 162) {
-      files.CheckIoInline(probe, files::FileName(file), "lecture de la disquette"_k);
+    // A floppy that is not there (yet), or one that cannot be read, keeps the prompt: another
+    // floppy may mend it, or the user saves for later. No file handle left would come back at
+    // every key.
+    if (!found && files.lastIoResult == 4) {
+      files.CheckIoInline(files.lastIoResult, files::FileName(file), "lecture de la disquette"_k);
     }
     console.WaitRetrace();
     console.WaitRetrace();

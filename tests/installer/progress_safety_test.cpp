@@ -252,13 +252,15 @@ TEST_F(ProgressSafety, ScriptsAndRecordsNamingNoFileOfTheirOwnAreRefused) {
 
 // At a floppy prompt only a floppy that is not there keeps the prompt: without a file handle
 // left, or with a damaged medium, the probe fails at every key and is reported instead.
-TEST_F(ProgressSafety, OnlyAMissingFloppyKeepsThePrompt) {
+// Every failure that another floppy may mend keeps the prompt (a missing file, a floppy not
+// ready, a read fault); only no file handle left ends the run.
+TEST_F(ProgressSafety, OnlyNoHandleLeftEndsTheFloppyPrompt) {
   struct Case {
     std::uint8_t error;
     bool keepsPrompt;
   };
-  for (const Case& c : {Case{2, true}, Case{3, true}, Case{15, true}, Case{152, true}, Case{162, true},
-                        Case{4, false}, Case{161, false}, Case{5, false}}) {
+  for (const Case& c : {Case{2, true}, Case{3, true}, Case{5, true}, Case{15, true}, Case{150, true},
+                        Case{152, true}, Case{156, true}, Case{161, true}, Case{162, true}, Case{4, false}}) {
     SCOPED_TRACE(static_cast<int>(c.error));
     std::filesystem::remove_all(Dest());
     MakeSet({10000, 20000});
