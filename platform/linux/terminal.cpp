@@ -31,6 +31,9 @@ constexpr char kWipeSequence[] = "\x1b[H\x1b[2J";
 // program that crashes still leaves the terminal usable.
 constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 constexpr std::size_t kFatalCount = sizeof kFatalSignals / sizeof kFatalSignals[0];
+// The signals that stop a process from outside (kill -TSTP, a background read or write).
+constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+constexpr std::size_t kStopCount = sizeof kStopSignals / sizeof kStopSignals[0];
 
 // What a signal handler needs to give the terminal back: the one piece of process-wide state,
 // since a handler cannot reach the frontend object. All zero at start (no room taken in the
@@ -54,12 +57,15 @@ struct SignalState {
   termios saved{};
   termios raw{};
   struct sigaction previous[kFatalCount]{};
+  struct sigaction previousStop[kStopCount]{};
   struct sigaction previousWinch{}, previousCont{};
 };
 SignalState signalState;
 
-void WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
+// `held`: a frame, dropped once the terminal is given back half-way (a stop): the whole screen
+// is drawn again when the program has it back.
+void WriteAll(int fd, const char* data, std::size_t size, bool held = false) {
+  while (size > 0 && (!held || signalState.active)) {
     ssize_t n = write(fd, data, size);
     if (n > 0) {
       data += n;
@@ -99,6 +105,29 @@ void OnFatalSignal(int signalNumber) {
   // The handler was installed with SA_RESETHAND: raised again, the signal ends the process as
   // it would have without us, once this handler returns.
   raise(signalNumber);
+}
+
+// Stopped, the program gives the terminal back first, so that the shell the user returns to
+// works; continued, it takes it again and draws the whole screen (HandleWakeUps).
+void OnStopSignal(int signalNumber) {
+  int saved = errno;
+  if (signalState.active) {
+    WriteLeave(signalState.fd);
+    tcsetattr(signalState.fd, TCSANOW, &signalState.saved);
+    signalState.active = 0;
+  }
+  // The stop itself, as without us; this handler is back once the process goes on.
+  struct sigaction plain{}, mine{};
+  plain.sa_handler = SIG_DFL;
+  sigemptyset(&plain.sa_mask);
+  sigaction(signalNumber, &plain, &mine);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signalNumber);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signalNumber);
+  sigaction(signalNumber, &mine, nullptr);
+  errno = saved;
 }
 
 void OnWakeSignal(int signalNumber) {
@@ -180,6 +209,13 @@ void TerminalFrontend::Start() {
   sigemptyset(&wake.sa_mask);
   sigaction(SIGWINCH, &wake, &signalState.previousWinch);
   sigaction(SIGCONT, &wake, &signalState.previousCont);
+  struct sigaction stop{};
+  stop.sa_handler = OnStopSignal;
+  stop.sa_flags = SA_RESTART;
+  // Giving the terminal back from the background must not stop the process half-way.
+  sigemptyset(&stop.sa_mask);
+  for (int signalNumber : kStopSignals) sigaddset(&stop.sa_mask, signalNumber);
+  for (std::size_t i = 0; i < kStopCount; ++i) sigaction(kStopSignals[i], &stop, &signalState.previousStop[i]);
 
   tcsetattr(fd_, TCSANOW, &raw);
   WriteAll(fd_, kEnterSequence, sizeof kEnterSequence - 1);
@@ -195,6 +231,7 @@ void TerminalFrontend::Stop() {
   WriteLeave(fd_);
   tcsetattr(fd_, TCSANOW, &signalState.saved);
   for (std::size_t i = 0; i < kFatalCount; ++i) sigaction(kFatalSignals[i], &signalState.previous[i], nullptr);
+  for (std::size_t i = 0; i < kStopCount; ++i) sigaction(kStopSignals[i], &signalState.previousStop[i], nullptr);
   sigaction(SIGWINCH, &signalState.previousWinch, nullptr);
   sigaction(SIGCONT, &signalState.previousCont, nullptr);
   signalState.waking = 0;
@@ -215,10 +252,12 @@ bool TerminalFrontend::HandleWakeUps() {
   bool any = false;
   for (ssize_t n; (n = read(wakeRead_, tags, sizeof tags)) > 0;) {
     any = true;
-    // Back from a stop: the shell may have changed the terminal's modes meanwhile.
+    // Back from a stop: the shell may have changed the terminal's modes meanwhile. Continued in
+    // the background, the program stops again here until it is in the foreground.
     if (std::memchr(tags, 'c', static_cast<std::size_t>(n)) != nullptr && started_) {
       tcsetattr(fd_, TCSANOW, &signalState.raw);
       WriteAll(fd_, kEnterSequence, sizeof kEnterSequence - 1);
+      signalState.active = 1;
     }
   }
   if (any) {
@@ -263,7 +302,7 @@ void TerminalFrontend::Show() {
   renderer_.SetWanted(lastVideo_, lastStatus_, !lastStatus_.empty() && rows_ > 25, rows_ < 25 ? 24 : 25);
   frame_.clear();
   renderer_.Frame(frame_);
-  if (!frame_.empty()) WriteAll(fd_, frame_);
+  if (!frame_.empty()) WriteAll(fd_, frame_.data(), frame_.size(), true);
 }
 
 void TerminalFrontend::Draw(const Video& video, std::string_view status) {
