@@ -3,11 +3,14 @@
 // and Ctrl-C at a key prompt cancels as Escape does there, with the program's clean-up.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include "e2e/process.h"
 #include "e2e/sandbox.h"
 #include "e2e/terminal_checks.h"
 #include "e2e/tmux_pane.h"
@@ -19,6 +22,16 @@ constexpr char kStatusKeys[] = "F12: disquette suivante";
 
 std::string Started(const std::string& folder, const std::string& command) {
   return "clear; cd " + folder + " && " + command + "; echo FIN=$?";
+}
+
+// Bytes typed into the pane that its program has not read yet (-1: the terminal cannot be asked).
+int UnreadInput(const TmuxPane& pane) {
+  int fd = ::open(pane.Format("#{pane_tty}").c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  int unread = -1;
+  if (::ioctl(fd, FIONREAD, &unread) != 0) unread = -1;
+  ::close(fd);
+  return unread;
 }
 
 // Every prompt of both programs shows in full in a 24-row terminal, and the file comes back.
@@ -72,7 +85,9 @@ TEST(Terminal80x24, KeysTypedAtTheRoomMessageAreDropped) {
   WriteHostFile(sandbox.data + "/big.bin", PatternBytes(2000000, 5));
   TmuxPane pane(sandbox.scratch, sandbox.tools, sandbox.Environment(), 24);
   ASSERT_TRUE(pane.started());
-  pane.Run(Started(sandbox.tools, TRONSEK_BIN " " + sandbox.data + "/big.bin"));
+  // The trace holds the screen of every prompt the splitter waited at.
+  const std::string trace = sandbox.scratch + "/screens.txt";
+  pane.Run(Started(sandbox.tools, "TRONSEK_TRACE=" + trace + " " TRONSEK_BIN " " + sandbox.data + "/big.bin"));
   ASSERT_TRUE(pane.WaitFor("Entrez le nom de l'installation")) << pane.Screen();
   pane.Run("Essai");
   ASSERT_TRUE(pane.WaitFor("Ces informations sont-elles exactes ?")) << pane.Screen();
@@ -82,13 +97,14 @@ TEST(Terminal80x24, KeysTypedAtTheRoomMessageAreDropped) {
   EXPECT_TRUE(Holds(pane.Screen(), "(actuellement 80x20)")) << pane.Screen();
   pane.Type("x");
   pane.Press({"Enter"});
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // Both keys have reached the terminal before it grows again (they wait there unread).
+  ASSERT_TRUE(PollUntil([&] { return UnreadInput(pane) == 2; })) << UnreadInput(pane);
   pane.Resize(80, 24);
   ASSERT_TRUE(pane.WaitFor("Ces informations sont-elles exactes ?")) << pane.Screen();
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_FALSE(Holds(pane.Screen(), "Veuillez insérer la disquette")) << "a key typed at the message was carried out";
   pane.Press({"Escape"});
   EXPECT_TRUE(pane.WaitFor("FIN=0")) << pane.Screen();
+  EXPECT_EQ(ReadHostFile(trace).find("Veuillez insérer la disquette"), std::string::npos)
+      << "a key typed at the message was carried out";
   EXPECT_EQ(ListTree(sandbox.box + "/disk001"), Listing{}) << "nothing was to be written on the floppy";
 }
 

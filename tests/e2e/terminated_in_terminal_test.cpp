@@ -2,7 +2,10 @@
 // the screen it showed stays in the normal output, in its colours, as after any other end.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
+
+#include <sys/types.h>
 
 #include "e2e/sandbox.h"
 #include "e2e/styled_screen.h"
@@ -23,9 +26,15 @@ TEST(TerminatedInTerminal, LeavesTheLastScreenInTheNormalOutput) {
   const std::string modes = TerminalModes(pane);
   ASSERT_FALSE(modes.empty());
 
-  // The shell that schedules the signal becomes the splitter (exec keeps its process id).
-  pane.Run("clear; cd " + sandbox.tools + " && sh -c '(sleep 1.5; kill -TERM $$) & exec " TRONSEK_BIN " " +
-           sourcePath + "'; echo FIN-SIGNAL=$?");
+  // The shell that notes its process id becomes the splitter (exec keeps it), which is ended
+  // once its prompt shows.
+  const std::string pidFile = sandbox.scratch + "/splitter.pid";
+  pane.Run("clear; cd " + sandbox.tools + " && sh -c 'echo $$ > " + pidFile + "; exec " TRONSEK_BIN " " + sourcePath +
+           "'; echo FIN-SIGNAL=$?");
+  ASSERT_TRUE(pane.WaitFor("Entrez le nom de l'installation (tapez echape pour quitter) :")) << pane.Screen();
+  const pid_t splitter = static_cast<pid_t>(std::stol(ReadHostFile(pidFile)));
+  ASSERT_GT(splitter, 0);
+  ASSERT_EQ(::kill(splitter, SIGTERM), 0);
   ASSERT_TRUE(pane.WaitFor("FIN-SIGNAL=143")) << pane.Screen();
   EXPECT_EQ(pane.Format("#{alternate_on}"), "0");
   StyledScreen screen(pane.StyledScreen());
