@@ -148,6 +148,34 @@ TEST(ImagesOfOthers, FloppiesMadeByMkfsAndMformatAreReadByTheInstaller) {
   EXPECT_TRUE(ReadHostFile(sandbox.driveC + "/autre/big.bin") == source) << "the rebuilt file differs";
 }
 
+// Floppies made from one blank (the same boot sector) whose slices fill them alike (the same FAT),
+// each put in the drive by writing it over the drive's image file in place, as `cp` does: only
+// the directory tells floppy 3 from floppy 2, and the installer reads it again after each key.
+TEST(ImagesOfOthers, FloppiesSwappedInPlaceFromOneBlankAreToldApartByTheirDirectory) {
+  SKIP_UNLESS_FAT_TOOLS();
+  Sandbox sandbox;
+  const std::string blank = sandbox.scratch + "/blank.img";
+  ASSERT_EQ(RunCommand({"env", "MTOOLSRC=/dev/null", "mformat", "-C", "-f", "1440", "-i", blank, "::"}).status, 0);
+  for (int n = 1; n <= 4; ++n) fs::copy_file(blank, Image(sandbox, n));
+  // Floppies 2 and 3 full, floppy 4 the rest.
+  const std::string source = PatternBytes(3 * kFloppy, 6);
+  std::string failure;
+  ASSERT_TRUE(CutOntoImages(sandbox, source, 4, failure)) << failure;
+  const std::string drive = sandbox.At("drive.img");
+  fs::copy_file(Image(sandbox, 1), drive);
+  ProgramRun run(sandbox.installer, {}, sandbox.scratch, sandbox.Environment({"TRONSEK_DRIVE_A=" + drive, "TRONSEK_CWD=A:\\"}),
+                 sandbox.scratch);
+  ASSERT_TRUE(Drive(run, {{"Entrez le répertoire destination", "C:\\autre\r"}}, failure)) << failure;
+  for (int n = 2; n <= 4; ++n) {
+    ASSERT_TRUE(run.WaitForScreen("Insérez le disquette numéro " + std::to_string(n))) << run.LastScreen();
+    WriteHostFile(drive, ReadHostFile(Image(sandbox, n)));  // the same file, its bytes replaced
+    run.Type("\r");
+  }
+  ASSERT_TRUE(Drive(run, {{"--- Enfoncez une touche pour quitter ---", "\r"}}, failure)) << failure;
+  EXPECT_EQ(run.Wait(), 0) << run.Output();
+  EXPECT_TRUE(ReadHostFile(sandbox.driveC + "/autre/big.bin") == source) << "the rebuilt file differs";
+}
+
 // DOSBox, started headless, mounts the first image as a DOS PC's floppy drive, lists it and
 // copies its files out through its own FAT code.
 TEST(ImagesInDosBox, DosBoxMountsOurImageListsAndCopiesIt) {

@@ -350,6 +350,11 @@ TEST(Fat12Volume, SameAsMediumTellsAnotherFloppyFromThisOne) {
   ASSERT_NE(v, nullptr);
   ASSERT_EQ(PutFile(*v, {"a.txt"}, "a"), 0);
   EXPECT_TRUE(v->SameAsMedium());
+  // Renamed by another program: the boot sector and the FAT are the same, the directory is not.
+  ASSERT_EQ(Mtools("mren", image, "::A.TXT ::C.TXT").status, 0);
+  EXPECT_FALSE(v->SameAsMedium());
+  ASSERT_EQ(Mtools("mren", image, "::C.TXT ::A.TXT").status, 0);
+  EXPECT_TRUE(v->SameAsMedium());
   WriteAll(images.Path("b.txt"), "b");
   ASSERT_EQ(Mtools("mcopy", image, Quoted(images.Path("b.txt")) + " ::B.TXT").status, 0);
   EXPECT_FALSE(v->SameAsMedium());

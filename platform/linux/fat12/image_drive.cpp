@@ -110,6 +110,8 @@ std::uint8_t VolumeDrive::Mounted(std::shared_ptr<fat12::Volume>& volume) {
     if (known == nullptr && f.volume != nullptr && f.path == path && f.volume->SameAsMedium()) known = f.volume;
   }
   if (known != volume_) current_.clear();  // DOS starts another floppy at its root
+  // A floppy no file is open on is read again whole, as DOS reads one after a change of medium.
+  if (known != nullptr && !known->anyOpen()) known = nullptr;
   volume_.reset();
   if (known == nullptr) {
     std::unique_ptr<fat12::Medium> medium;

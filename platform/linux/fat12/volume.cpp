@@ -964,8 +964,13 @@ bool Volume::SameAsMedium() {
   v.medium->Forget();
   std::vector<std::uint8_t> boot(512), fat(v.fat.size());
   if (v.medium->Read(0, boot.data(), boot.size()) != 0 || boot != v.boot) return false;
-  if (v.medium->Read(v.Offset(v.fatStart), fat.data(), fat.size()) != 0) return false;
-  return fat == v.fat;
+  if (v.medium->Read(v.Offset(v.fatStart), fat.data(), fat.size()) != 0 || fat != v.fat) return false;
+  // Floppies made from one blank and filled alike differ only in their directories.
+  std::vector<std::uint8_t> sector(v.sectorBytes);
+  for (const CachedSector& c : v.cache) {
+    if (v.medium->Read(v.Offset(c.sector), sector.data(), sector.size()) != 0 || sector != c.bytes) return false;
+  }
+  return true;
 }
 
 }  // namespace platform::fat12

@@ -152,7 +152,8 @@ class Volume {
   bool damaged() const;
   bool anyOpen() const;
   // Whether the medium now holds what this volume holds in memory (the same floppy, unchanged
-  // by anyone else): the boot sector and the FAT are read again and compared.
+  // by anyone else): the boot sector, the FAT and the directory sectors read so far are read
+  // again and compared.
   bool SameAsMedium();
   Clock clock = LocalDosTime;
 
