@@ -53,12 +53,22 @@ export TRONSEK_FLOPPIES="$work/images" TRONSEK_FLOPPIES_FORMAT=img
 [[ -f "$work/images/disk002.img" ]] || fail "no second image in the box"
 MTOOLS_SKIP_CHECK=1 mcopy -n -i "$work/images/disk001.img" ::install.exe "$work/from-floppy.exe"
 cmp "$work/from-floppy.exe" "$work/unpacked/usr/lib/tronsek/dos/INSTALL.EXE" || fail "the first image does not hold the DOS installer"
-# The installed installer reads the first image through the module: what it will install, then
-# an empty destination ends it.
-(cd "$work" && printf '\r\0 \0' | env -u TRONSEK_FLOPPIES -u TRONSEK_FLOPPIES_FORMAT TRONSEK_DRIVE_A="$work/images/disk001.img" \
-   TRONSEK_CWD='A:\' "$work/unpacked/usr/lib/tronsek/install.exe" >"$work/join-img.out" 2>&1) ||
-  { cat "$work/join-img.out"; fail "the installed installer failed on an image"; }
-grep -q "Essai" "$work/join-img.out" || { cat "$work/join-img.out"; fail "the installer did not read the image's script"; }
+# The README's road from a box of images: the box's drive holds the last image after the cut, the
+# floppy's install.exe is the DOS one; the installed installer, started on A: with floppy 1 put
+# back in the drive, rebuilds the file (F12 for floppy 2).
+(cd "$work" && printf 'D:\\DESTIMG\r\0\x86\0 \0 \0' | TRONSEK_DRIVE_D="$work" TRONSEK_IN_DRIVE=1 TRONSEK_CWD='A:\' \
+   "$work/unpacked/usr/lib/tronsek/install.exe" >"$work/join-img.out" 2>&1) ||
+  { tail -30 "$work/join-img.out"; fail "the installed installer failed on the box of images"; }
+cmp "$work/DESTIMG/big.bin" "$work/data/big.bin" || fail "the file rebuilt from the images differs"
+unset TRONSEK_FLOPPIES TRONSEK_FLOPPIES_FORMAT
+
+# The packaged notes: every picture and page the README and the docs link to is there.
+doc="$work/unpacked/usr/share/doc/tronsek"
+for page in "$doc/README.md" "$doc"/docs/*.md; do
+  while IFS= read -r target; do
+    [[ -e "$(dirname "$page")/$target" ]] || fail "$(basename "$page") links to $target, which the package lacks"
+  done < <(grep -o '](\(docs/\)\{0,1\}[A-Za-z0-9_./-]*\.\(png\|md\))' "$page" | sed 's/^](//; s/)$//')
+done
 
 # The manuals: no warning from the formatter, and their sections are there.
 for page in tronsek.1.gz install.exe.1.gz; do
