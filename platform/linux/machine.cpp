@@ -145,6 +145,14 @@ struct Machine::Impl {
            self.lastEndLine == m.video.cursorEndLine;
   }
 
+  // A file service may keep the program waiting (a slow floppy): a changed screen is drawn
+  // before it, whatever the frame cap, which only spares the polls that never wait.
+  static void PresentBeforeBlocking(Machine& m) {
+    const Impl& self = *m.impl_;
+    if (self.finished || (Unchanged(m) && self.lastStatus == StatusLine(m))) return;
+    m.Present(true);
+  }
+
   static void Trace(Machine& m) {
     if (m.impl_->options.tracePath.empty()) return;
     AppendToFile(m.impl_->options.tracePath, ScreenText(m.video) + "----\n");
@@ -163,7 +171,8 @@ Machine::Machine(MachineOptions options) : impl_(new Impl()) {
   impl_->options = std::move(options);
   video.SetMode3();
   // What the program wrote is on the screen while a host call keeps it waiting.
-  impl_->dos->DrawBeforeBlocking([](void* machine) { static_cast<Machine*>(machine)->Present(false); }, this);
+  impl_->dos->DrawBeforeBlocking([](void* machine) { Impl::PresentBeforeBlocking(*static_cast<Machine*>(machine)); },
+                                 this);
 }
 
 Machine::~Machine() { delete impl_; }

@@ -1,9 +1,11 @@
 // A slow floppy in a real terminal: what the installer writes before a slow open or read is on
-// the screen while the call keeps it waiting, not only once the call is over. The installer is
+// the screen while the call keeps it waiting, not only once the call is over, however soon after
+// the last frame it was written (the first block of a new slice, the percentage of the second). The installer is
 // the slow one of tests/slow_installer, started from the first floppy.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 
 #include "e2e/scripted_run.h"
 #include "e2e/tmux_pane.h"
@@ -16,11 +18,15 @@ TEST(SlowMedium, TheTextWrittenBeforeASlowCallIsShownWhileItWaits) {
   struct Case {
     const char* slow;     // TRONSEK_TEST_SLOW of the slow installer: every call held 3 s
     bool readFailsFirst;  // the first read fails, so that the retry's read is the slow one
+    int shownBlocks;      // -1: `shown` as it is; else the new slice's line after that many blocks
     const char* shown;    // (the capture drops the blank that ends it)
   };
   const Case cases[] = {
-      {"open big.001 3000", false, "- Lit la disquette -"},
-      {"read big.001 3000 1", true, "- Nouvel essai -"},
+      {"open big.001 3000", false, -1, "- Lit la disquette -"},
+      {"read big.001 3000 1", true, -1, "- Nouvel essai -"},
+      // The first block of a new slice, and the second: the line of that slice as it stands.
+      {"read big.001 3000", false, 0, nullptr},
+      {"read big.001 3000 0 1", false, 1, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.slow);
@@ -28,6 +34,12 @@ TEST(SlowMedium, TheTextWrittenBeforeASlowCallIsShownWhileItWaits) {
     const std::string source = PatternBytes(1500000, 9);
     std::string failure;
     ASSERT_TRUE(CutOntoBox(sandbox, source, failure)) << failure;
+    std::string shown = c.shown != nullptr ? c.shown : "";
+    if (c.shownBlocks >= 0) {
+      const auto slice = static_cast<std::uint64_t>(std::filesystem::file_size(sandbox.box + "/disk002/big.001"));
+      const std::string percent = std::to_string(1000 + 65535u * static_cast<unsigned>(c.shownBlocks) * 100 / slice);
+      shown = "Ajoute le fichier 'big.001' : " + percent.substr(1) + "%";
+    }
     const std::string floppy1 = sandbox.box + "/disk001";
     TmuxPane pane(sandbox.scratch, floppy1, sandbox.Environment({std::string("TRONSEK_TEST_SLOW=") + c.slow}));
     ASSERT_TRUE(pane.started());
@@ -44,7 +56,7 @@ TEST(SlowMedium, TheTextWrittenBeforeASlowCallIsShownWhileItWaits) {
     }
     auto pressed = std::chrono::steady_clock::now();
     pane.Press({"Enter"});
-    ASSERT_TRUE(pane.WaitFor(c.shown, Milliseconds(2500))) << "not shown during the slow call:\n" << pane.Screen();
+    ASSERT_TRUE(pane.WaitFor(shown, Milliseconds(2500))) << "not shown during the slow call:\n" << pane.Screen();
     EXPECT_LT(std::chrono::steady_clock::now() - pressed, Milliseconds(2500));
     // The call ends and the installation goes on to its end.
     for (int keys = 0; keys < 3 && !pane.WaitFor("--- Enfoncez une touche pour quitter ---", Milliseconds(8000)); ++keys) {

@@ -80,7 +80,7 @@ TEST(MachineDrawing, ProgressUpdatesAreThrottledAndEveryWaitDraws) {
   EXPECT_EQ(pc.framesDrawn(), static_cast<std::uint64_t>(*frames));
 }
 
-TEST(MachineDrawing, WhatChangedIsDrawnBeforeAHostCallThatMayWaitWithinTheFrameCap) {
+TEST(MachineDrawing, WhatChangedIsDrawnBeforeEveryHostCallThatMayWait) {
   harness::TempDrives drives;
   auto options = drives.Options();
   auto frontend = std::make_unique<RecordingFrontend>("k");
@@ -99,15 +99,15 @@ TEST(MachineDrawing, WhatChangedIsDrawnBeforeAHostCallThatMayWaitWithinTheFrameC
   platform::Handle h = platform::kNoHandle;
   pc.dos().Open("C:\\NOTHERE", platform::kReadOnly, h);
   EXPECT_EQ(shownDuringOpen, "L");
-  // A copy that changes the screen at each call: 10000 calls 10 µs apart draw at most a few
-  // frames in that tenth of a second.
+  // Every change is drawn before the next call, however soon after the last frame (the frame
+  // cap is for the polls that never wait); a call that finds the screen unchanged draws nothing.
   int before = *frames;
-  for (int i = 0; i < 10000; ++i) {
+  for (int i = 0; i < 100; ++i) {
     pc.video.memory[0] = static_cast<std::uint8_t>('0' + i % 10);
     pc.dos().Open("C:\\NOTHERE", platform::kReadOnly, h);
+    pc.dos().Open("C:\\NOTHERE", platform::kReadOnly, h);
   }
-  EXPECT_GE(*frames - before, 1);
-  EXPECT_LE(*frames - before, 5);
+  EXPECT_EQ(*frames - before, 100);
 }
 
 TEST(MachineDrawing, ProgressUpdatesOnTheRealClock) {
