@@ -1,6 +1,5 @@
 // The check of the rebuilt file and the success screen.
 #include "installer/installer.h"
-#include "installer/names.h"
 
 namespace installer {
 
@@ -34,12 +33,14 @@ void Installer::FinishInstallation() {
   if (recordRemoved) CommitChecked(targetFile);
   files.Close(targetFile);
   if (recordRemoved) EraseNamed("crash.crh"_k);
-  // Checked, the file takes back the name the host had shortened, where the host has long names
-  // and that name is free.
-  const ShortString& longName = check.sums.originalName;
-  const bool renaming = check.outcome == Check::Outcome::kChecked && !longName.empty();
-  const bool renamed = renaming && IsSafeLongName(longName) &&
-                       pc.dos().GiveLongName(script.fileName.view(), longName.view()) == 0;
+  // Checked, the file takes back the name the host had shortened, where the host has long names,
+  // that name is free and the host's rules let the file take it. The screen names the file as it
+  // then is on the disk.
+  ShortString shown = script.fileName;
+  std::uint8_t refused = 0;
+  if (check.outcome == Check::Outcome::kChecked && !check.sums.originalName.empty()) {
+    refused = pc.dos().GiveLongName(script.fileName.view(), check.sums.originalName.view(), shown);
+  }
 
   console.ClearScreen();
   const ShortString dirText = files.CurrentDirectory();
@@ -51,13 +52,15 @@ void Installer::FinishInstallation() {
 
   const ShortString lead1 = "Installation réussie, le fichier '"_k;
   const ShortString tail1 = "' a été reconstruit avec succès"_k;
-  console.WriteAtColored(CentredColumn((lead1 + script.fileName + tail1).length()), 3, lead1, 0x3F);
-  console.WriteColored(script.fileName, 0x3E);
+  console.WriteAtColored(CentredColumn((lead1 + shown + tail1).length()), 3, lead1, 0x3F);
+  console.WriteColored(shown, 0x3E);
   console.WriteColored(tail1, 0x3F);
 
   const ShortString lead2 = "dans le répertoire '"_k;
   const ShortString tail2 = "'."_k;
-  console.WriteAtColored(CentredColumn((lead2 + dirText + tail2).length()), 4, lead2, 0x3F);
+  // Below the first line, however many rows a long name made it take.
+  const auto row2 = static_cast<std::int8_t>(console.cursorRow() + 1);
+  console.WriteAtColored(CentredColumn((lead2 + dirText + tail2).length()), row2, lead2, 0x3F);
   console.WriteColored(dirText, 0x3E);
   console.WriteColored(tail2, 0x3F);
 
@@ -68,8 +71,10 @@ void Installer::FinishInstallation() {
                                         : "Contrôle impossible : fichier de contrôle incorrect."_k;
     console.WriteAtColored(CentredColumn(verdict.length()), 8, verdict, checked ? 0x0A : 0x0C);
   }
-  if (renaming && !renamed) {
-    const ShortString kept = "Nom d'origine pris ou refusé : il garde ce nom."_k;
+  // Said only where the name was asked back and not given.
+  if (refused != 0) {
+    const ShortString kept = refused == files::kFileExists ? "Nom d'origine non repris : il existe déjà."_k
+                                                           : "Nom d'origine non repris : nom refusé."_k;
     console.WriteAtColored(CentredColumn(kept.length()), 9, kept, 0x0E);
   }
 

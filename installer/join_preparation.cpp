@@ -83,7 +83,11 @@ void Installer::PrepareTargetFile() {
   if (files.FileExists(script.fileName)) {
     ShortString name = script.fileName;
     files.OpenExisting(targetFile, 0, name, ShortString());
-    console.WriteLineColored("Le fichier '"_k + script.fileName + "' existe déjà dans le répertoire destination."_k, 0x6E);
+    // Under its long name when the 8.3 name reaches a file that has one: the name the user knows.
+    ShortString existing = pc.dos().ShownLongName(script.fileName.view());
+    if (existing.empty()) existing = script.fileName;
+    const std::uint8_t firstRow = console.cursorRow();
+    console.WriteLineColored("Le fichier '"_k + existing + "' existe déjà dans le répertoire destination."_k, 0x6E);
     console.NormalCursor();
     if (files.FileSize(targetFile) == script.fileSize) {
       console.WriteLine("Sa taille est identique à celle du fichier devant être installé. Enfoncez une"_k);
@@ -102,9 +106,11 @@ void Installer::PrepareTargetFile() {
     }
     files.Close(targetFile);
     console.HideCursor();
-    console.SetCursorPos(0, static_cast<std::uint8_t>(console.cursorRow() - 2));
-    console.FillChars(240, ' ');
-    console.SetCursorRow(static_cast<std::uint8_t>(console.cursorRow() - 3));
+    // The question's rows, however many a long name took, are blanked.
+    const std::uint8_t lastRow = console.cursorRow();
+    console.SetCursorPos(0, firstRow);
+    for (std::uint8_t row = firstRow; row <= lastRow; ++row) console.FillChars(80, ' ');
+    console.SetCursorRow(firstRow);
     console.WriteColored("Remplace le fichier '"_k, 0x0F);
   } else {
     console.WriteColored("Crée le fichier '"_k, 0x0F);

@@ -1,7 +1,5 @@
 #include "installer/names.h"
 
-#include "platform/cp437.h"
-
 namespace installer {
 
 namespace {
@@ -46,16 +44,6 @@ bool OnFloppyDrive(const ShortString& path) {
   if (path.length() < 2 || path[1] != ':') return false;
   const std::uint8_t letter = path[0] & 0xDF;
   return letter == 'A' || letter == 'B';
-}
-
-bool IsSafeLongName(const ShortString& utf8) {
-  const std::string_view name = utf8.view();
-  if (name.empty() || name == "." || name == "..") return false;
-  for (std::size_t i = 0, used = 0; i < name.size(); i += used) {
-    const std::int32_t code = platform::cp437::DecodeCodePoint(name.substr(i), used);
-    if (code < 0x20 || code == '/' || code == 0x7F) return false;
-  }
-  return true;
 }
 
 ShortString WithoutTrailingBackslash(const ShortString& path) {

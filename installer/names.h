@@ -17,9 +17,6 @@ bool IsBareFileName(const ShortString& name);
 // destination, nor the place of a record to resume (which would make it the destination).
 bool OnFloppyDrive(const ShortString& path);
 inline constexpr StoredText kFloppyDestinationText = "Une disquette ne peut pas être la destination"_k;
-// An original name from a sums file, given to the rebuilt file on a host with long names: one
-// name (no slash, not "." or ".."), no control byte, well-formed UTF-8.
-bool IsSafeLongName(const ShortString& utf8);
 
 // The form DOS changes into: "C:\JEUX\" becomes "C:\JEUX"; a root such as "C:\" keeps its
 // backslash.

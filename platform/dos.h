@@ -56,9 +56,16 @@ class Dos {
   // The host's own name of the file at `path` (UTF-8, without its folder) when the programs see
   // it under an 8.3 alias; empty when its name is its own, as on every host without long names.
   ShortString LongName(std::string_view path);
-  // Gives the file at `path` the host name `name` (UTF-8, in the same folder), never over
-  // another file: kAccessDenied when the name is taken or the host has no long names.
-  std::uint8_t GiveLongName(std::string_view path, std::string_view name);
+  // The same name as the screen shows it (cp437); empty as above.
+  ShortString ShownLongName(std::string_view path);
+  // Gives the file at `path` (an 8.3 name) back its host name `name` (UTF-8, in the same folder),
+  // never over another file, and only a name the file may take: the host's rules (a host with
+  // long names: that name's 8.3 alias there is the file's name now, no dot file, none of the
+  // programs' own names, and an entry of the file's own, not another file's long name reached by
+  // its alias). 0 when the file has its name now (also when it already had it) or the host has
+  // no long names; kFileExists (80) when the name is taken, kAccessDenied when it is refused.
+  // `shown` receives the file's long name as it then is on disk (cp437), when it has one.
+  std::uint8_t GiveLongName(std::string_view path, std::string_view name, ShortString& shown);
   // 5700h
   std::uint8_t Stamp(Handle handle, FileStamp& stamp);
   // 3Fh / 40h: `done` receives the bytes moved; fewer than asked with error 0 is a short

@@ -124,7 +124,8 @@ std::uint8_t Dos::Commit(Handle handle) {
 
 // DOS names are their own: no file has a longer one.
 ShortString Dos::LongName(std::string_view) { return ShortString(); }
-std::uint8_t Dos::GiveLongName(std::string_view, std::string_view) { return 5; }  // access denied
+ShortString Dos::ShownLongName(std::string_view) { return ShortString(); }
+std::uint8_t Dos::GiveLongName(std::string_view, std::string_view, ShortString&) { return 0; }  // nothing to give back
 
 std::uint8_t Dos::Rename(std::string_view from, std::string_view to) {
   static char target[ShortString::kMaxLength + 1];

@@ -718,20 +718,65 @@ ShortString Dos::LongName(std::string_view path) {
   return ShortString(name);
 }
 
-std::uint8_t Dos::GiveLongName(std::string_view path, std::string_view name) {
-  if (impl_->ImageFor(path) != nullptr) return kAccessDenied;
+namespace {
+
+// A host name as the screen shows it, in cp437, into `shown` when the code page has it.
+void Show(std::string_view utf8, ShortString& shown) {
+  std::string out;
+  if (cp437::FromUtf8(utf8, out) && out.size() <= ShortString::kMaxLength) shown = ShortString(out);
+}
+
+// A name the rebuilt file may take back: one name of a file (no folder, no control byte, none of
+// the characters a long name on a FAT disk cannot hold), well-formed UTF-8, no dot file (which a
+// shell would read at start), and none of the names the programs give their own files beside it.
+bool MayTakeLongName(std::string_view name) {
+  if (name.empty() || name.front() == '.' || name.find_first_of("/\\:*?\"<>|") != std::string_view::npos) return false;
+  for (std::size_t i = 0, used = 0; i < name.size(); i += used) {
+    const std::int32_t code = cp437::DecodeCodePoint(name.substr(i), used);
+    if (code < 0x20 || code == 0x7F) return false;
+  }
+  for (std::string_view own : {"crash.crh", "install.exe", "install.tdx", "install.$$$"}) {
+    if (SameName(name, own)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+ShortString Dos::ShownLongName(std::string_view path) {
+  ShortString shown;
+  Show(LongName(path).view(), shown);
+  return shown;
+}
+
+// The entry must be the file's own, made under its 8.3 name: a long name reached by its alias (a
+// user's file the rebuilt one replaced) is another file's, and keeps it. Given, the name must
+// leave the file reached by the 8.3 name it has now: its alias among the folder's entries is that
+// name, or it goes back.
+std::uint8_t Dos::GiveLongName(std::string_view path, std::string_view name, ShortString& shown) {
+  if (impl_->ImageFor(path) != nullptr) return 0;  // no long names there
   Resolved file = impl_->Resolve(path);
   if (file.error != 0) return file.error;
   if (!file.found || file.names.empty()) return kFileNotFound;
-  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos ||
-      name.find('\0') != std::string_view::npos) {
+  const std::size_t slash = file.hostPath.rfind('/');
+  const std::string folder = file.hostPath.substr(0, slash);
+  const std::string entry = file.hostPath.substr(slash + 1);
+  const bool own = IsShortName(entry);
+  if (!own) Show(entry, shown);
+  if (entry == name) return 0;
+  if (!own || !MayTakeLongName(name)) return kAccessDenied;
+  const std::string target = folder + "/" + std::string(name);
+  if (host::Exists(target)) return kFileExists;
+  if (::renameat2(AT_FDCWD, file.hostPath.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+    if (errno == EEXIST) return kFileExists;
+    if (errno != EINVAL || ::rename(file.hostPath.c_str(), target.c_str()) != 0) return kAccessDenied;
+  }
+  impl_->names.Forget();
+  if (!SameName(impl_->names.DosNameOf(folder, std::string(name)), entry)) {
+    ::rename(target.c_str(), file.hostPath.c_str());
     return kAccessDenied;
   }
-  const std::string target = file.hostPath.substr(0, file.hostPath.rfind('/') + 1) + std::string(name);
-  if (::renameat2(AT_FDCWD, file.hostPath.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
-    if (errno != EINVAL) return errno == EEXIST ? kAccessDenied : ErrorOf(errno, target, Medium::kChange);
-    if (host::Exists(target) || ::rename(file.hostPath.c_str(), target.c_str()) != 0) return kAccessDenied;
-  }
+  Show(name, shown);
   return 0;
 }
 

@@ -100,5 +100,34 @@ TEST(FloppySets, DosCutIsInstalledByTheLinuxInstaller) {
   EXPECT_EQ(e2e::ReadHostFile(FoundIn(w.sandbox.driveC + "/DEST", "big.bin")), source);
 }
 
+// A file with a long name, cut on Linux with the DOS installer: DOS keeps DOS
+// names, so the DOS installer rebuilds it under its alias, checked, and has no name to give back
+// and nothing to say about one.
+TEST(FloppySets, ALongNamedFileIsInstalledByTheDosInstallerUnderItsAliasWithoutAWord) {
+  TwoBuilds w;
+  fs::copy_file(DosProgram("INSTALL.EXE"), w.sandbox.tools + "/install.exe", fs::copy_options::overwrite_existing);
+  const std::string source = e2e::PatternBytes(1500000, 9);
+  const std::string path = w.sandbox.data + "/my_backup_archive.tar.gz";
+  e2e::WriteHostFile(path, source);
+  e2e::ProgramRun cut(TRONSEK_BIN, {path}, w.sandbox.tools, w.sandbox.Environment(), w.sandbox.scratch);
+  std::string failure;
+  std::vector<e2e::Step> steps = e2e::SplitterToFirstFloppy();
+  steps.push_back({"Veuillez insérer la disquette n°2", std::string(e2e::kF12) + "\r"});
+  ASSERT_TRUE(e2e::Drive(cut, steps, failure)) << failure;
+  ASSERT_EQ(cut.Wait(), 0) << cut.Output();
+  ASSERT_TRUE(fs::exists(w.sandbox.box + "/disk002/MYBACK~1.SUM"));
+  // Both floppies' files in the one drive.
+  for (const char* disk : {"/disk001", "/disk002"}) {
+    for (const auto& entry : fs::directory_iterator(w.sandbox.box + disk)) fs::copy(entry.path(), w.floppy);
+  }
+
+  Ending ending = w.RunDos("A:\\", "INSTALL.EXE", Keys("C:\\DEST\r\0\r\0"));
+  ASSERT_EQ(ending.exitCode, 0) << ending.screen << w.lastLog;
+  EXPECT_TRUE(e2e::Holds(ending.screen, "le fichier 'MYBACK~1.GZ' a été reconstruit")) << ending.screen;
+  EXPECT_TRUE(e2e::Holds(ending.screen, "Fichier contrôlé : identique à l'original.")) << ending.screen;
+  EXPECT_FALSE(e2e::Holds(ending.screen, "Nom d'origine")) << ending.screen;
+  EXPECT_EQ(e2e::ReadHostFile(FoundIn(w.sandbox.driveC + "/DEST", "MYBACK~1.GZ")), source);
+}
+
 }  // namespace
 }  // namespace dosbox

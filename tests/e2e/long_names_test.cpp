@@ -58,7 +58,7 @@ TEST(LongNames, EachFileIsCutUnderItsAliasAndInstalledUnderItsOwnName) {
         << failure;
     EXPECT_EQ(run.Wait(), 0) << run.Output();
     const bool aliased = std::string(c.hostName) != c.announced;
-    EXPECT_FALSE(Holds(run.Output(), "Nom d'origine pris ou refusé")) << run.Output();
+    EXPECT_FALSE(Holds(run.Output(), "Nom d'origine")) << run.Output();
     EXPECT_TRUE(ReadHostFile(sandbox.driveC + "/DEST/" + c.hostName) == source) << "not rebuilt as " << c.hostName;
     if (aliased) {
       EXPECT_FALSE(std::filesystem::exists(sandbox.driveC + "/DEST/" + c.announced));

@@ -1,11 +1,13 @@
 // The rebuilt file checked against the sums file of the last floppy: a damaged floppy or one
 // from another cut is named and read again, never reported as a success; a set without usable
 // sums installs as before.
+#include <algorithm>
 #include <vector>
 
 #include "common/files/slice_sums.h"
 #include "installer_fixture.h"
 #include "platform/crc32c.h"
+#include "platform/linux/short_names.h"
 
 namespace installer_test {
 namespace {
@@ -23,10 +25,10 @@ class SliceCheckTest : public InstallerTest {
 
   // The sums the splitter writes for `data` cut at `sizes`, as bytes.
   std::string SumsOf(const std::string& bytes, const std::vector<std::size_t>& cut,
-                     const std::string& originalName = "") const {
+                     const std::string& originalName = "", const std::string& fileName = "ARCHIVE.ZIP") const {
     files::SliceSums sums;
     sums.originalName = ShortString(originalName);
-    sums.fileName = ShortString("ARCHIVE.ZIP");
+    sums.fileName = ShortString(fileName);
     sums.fileSize = static_cast<std::int32_t>(bytes.size());
     sums.sliceCount = static_cast<std::uint16_t>(cut.size());
     std::size_t at = 0;
@@ -322,45 +324,114 @@ TEST_F(SliceCheckTest, SumsOfAnotherCutOnAFloppyReadAgainEndTheCheck) {
   EXPECT_NE(run.result.rows[kVerdictRow].find(kNotChecked), std::string::npos) << run.result.Text();
 }
 
-TEST_F(SliceCheckTest, ACheckedFileTakesBackItsOriginalNameOnlyWhenItIsOneFreeName) {
+// The 8.3 name a host name gets alone in a folder.
+std::string AliasOf(const std::string& hostName) { return platform::FolderShortNames({hostName})[0]; }
+
+// A checked file takes back its original name only where that name is free and one it may take:
+// a name whose 8.3 alias is the name it was rebuilt under, no dot file, none of the programs' own
+// names. The success screen names the file as it then is on the disk, and a name not taken back
+// is said, with why.
+TEST_F(SliceCheckTest, ACheckedFileTakesBackItsOriginalNameOnlyWhenItIsOneItMayTake) {
   struct Case {
     const char* what;
     std::string name;
-    bool taken;
-    bool renamed;
+    std::string rebuiltAs;  // the set's 8.3 name; empty: the name's own alias
+    const char* taken;      // a file of the folder before the run, or null
+    const char* said;       // the line under the verdict; null when renamed
   };
+  const char* const kTaken = "Nom d'origine non repris : il existe déjà.";
+  const char* const kRefused = "Nom d'origine non repris : nom refusé.";
   const Case cases[] = {
-      {"an accented name with blanks", "Données 2024.zip", false, true},
-      {"a name already taken", "Données 2024.zip", true, false},
-      {"a path that leaves the folder", "../evil.zip", false, false},
-      {"a path into a folder", "sub/evil.zip", false, false},
-      {"the parent folder", "..", false, false},
-      {"a control byte", std::string("a\x01" "b.zip"), false, false},
-      {"a cut UTF-8 sequence", std::string("caf\xC3"), false, false},
-      {"an over-long UTF-8 form of a slash", std::string("a\xC0\xAF" "b"), false, false},
+      {"an accented name with blanks", "Données 2024.zip", "", nullptr, nullptr},
+      {"a name taken by another file", "Données 2024.zip", "DONNEE~2.ZIP", "Données 2024.zip", kTaken},
+      {"a name whose alias is another 8.3 name", "Données 2024.zip", "ARCHIVE.ZIP", nullptr, kRefused},
+      {"a dot file", ".bash_profile", "", nullptr, kRefused},
+      {"the installer's copy of itself", "install.$$$", "", nullptr, kRefused},
+      {"a wildcard", "a*b.zip", "", nullptr, kRefused},
+      {"a path that leaves the folder", "../evil.zip", "EVIL~1.ZIP", nullptr, kRefused},
+      {"a path into a folder", "sub/evil.zip", "SUBEVI~1.ZIP", nullptr, kRefused},
+      {"the parent folder", "..", "ARCHIVE.ZIP", nullptr, kRefused},
+      {"a control byte", std::string("a\x01" "b.zip"), "AB~1.ZIP", nullptr, kRefused},
+      {"a cut UTF-8 sequence", std::string("caf\xC3"), "CAF~1", nullptr, kRefused},
+      {"an over-long UTF-8 form of a slash", std::string("a\xC0\xAF" "b"), "AB~1", nullptr, kRefused},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove_all(Dest());
     std::filesystem::remove_all(drives.floppies);
-    MakeSet(sizes);
-    WriteSums(SumsOf(data, sizes, c.name));
-    if (c.taken) drives.WriteFile("c/DEST/" + c.name, "someone else's");
+    const std::string set = c.rebuiltAs.empty() ? AliasOf(c.name) : c.rebuiltAs;
+    MakeSet(sizes, set);
+    drives.WriteFile(Disk(3) + "/" + set.substr(0, set.find('.')) + ".SUM", SumsOf(data, sizes, c.name, set));
+    if (c.taken != nullptr) drives.WriteFile("c/DEST/" + std::string(c.taken), "someone else's");
     Outcome run = RunInstaller(Options(kToDest + kNextFloppy + kNextFloppy + kSuccessKey), 1);
     ASSERT_EQ(run.result.exitCode, 0) << run.result.Text();
-    EXPECT_NE(run.result.rows[kVerdictRow].find(kChecked), std::string::npos);
-    if (c.renamed) {
-      EXPECT_TRUE(drives.ReadFile("c/DEST/" + c.name) == data);
-      EXPECT_FALSE(DestHas("ARCHIVE.ZIP"));
+    EXPECT_NE(run.result.rows[kVerdictRow].find(kChecked), std::string::npos) << run.result.Text();
+    const std::string onDisk = c.said == nullptr ? c.name : set;
+    EXPECT_TRUE(drives.ReadFile("c/DEST/" + onDisk) == data) << onDisk;
+    EXPECT_NE(run.result.rows[3].find("le fichier '" + onDisk + "' a été reconstruit"), std::string::npos) << run.result.rows[3];
+    if (c.said == nullptr) {
+      EXPECT_FALSE(DestHas(set));
       EXPECT_EQ(run.result.rows[9], "");
     } else {
-      EXPECT_TRUE(DestFile("ARCHIVE.ZIP") == data);
-      EXPECT_NE(run.result.rows[9].find("Nom d'origine pris ou refusé : il garde ce nom."), std::string::npos);
-      if (c.taken) {
-        EXPECT_EQ(drives.ReadFile("c/DEST/" + c.name), "someone else's");
-      }
+      EXPECT_NE(run.result.rows[9].find(c.said), std::string::npos) << run.result.rows[9];
+    }
+    if (c.taken != nullptr) {
+      EXPECT_EQ(drives.ReadFile("c/DEST/" + std::string(c.taken)), "someone else's");
     }
     EXPECT_FALSE(std::filesystem::exists(drives.driveC + "/evil.zip"));
+  }
+}
+
+// The set's 8.3 name is the alias of a file of the destination with a long name: the question
+// names that file as the user knows it, and the rebuilt file, which replaces it, never takes that
+// entry to another name. A file that already has the set's original name keeps it, and nothing
+// is said.
+TEST_F(SliceCheckTest, AFileReachedByItsAliasIsNamedAndKeepsItsEntrysName) {
+  struct Case {
+    const char* what;
+    std::string existing;  // in the destination before the run
+    std::string original;  // in the sums
+    std::string keys;      // at the question
+    const char* said;      // under the verdict; null: nothing
+  };
+  const Case cases[] = {
+      {"a user's file", "my_backup_OLD.zip", "my_backup_archive.zip", " ", "Nom d'origine non repris : nom refusé."},
+      {"a user's file whose name takes two rows", "my_backup_of_the_whole_disk_made_before_the_great_move_in_2024.zip",
+       "my_backup_archive.zip", " ", "Nom d'origine non repris : nom refusé."},
+      {"the set's own file, installed before", "my_backup_archive.zip", "my_backup_archive.zip", "R", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(Dest());
+    std::filesystem::remove_all(drives.floppies);
+    MakeSet(sizes, "MYBACK~1.ZIP");
+    drives.WriteFile(Disk(3) + "/MYBACK~1.SUM", SumsOf(data, sizes, c.original, "MYBACK~1.ZIP"));
+    drives.WriteFile("c/DEST/" + c.existing, c.keys == "R" ? data : "the user's own");
+    Outcome run = RunInstaller(Options(kToDest + c.keys + kQuiet + kNextFloppy + kNextFloppy + kSuccessKey), 1);
+    ASSERT_EQ(run.result.exitCode, 0) << run.result.Text();
+    ASSERT_FALSE(run.traced.empty());
+    EXPECT_TRUE(run.TracedShows("Le fichier '" + c.existing + "'"));
+    // The question's rows are blanked, however many the name took.
+    const auto next = std::find_if(run.traced.begin(), run.traced.end(),
+                                   [](const std::string& t) { return t.find("Insérez le disquette numéro 2") != std::string::npos; });
+    ASSERT_NE(next, run.traced.end());
+    EXPECT_NE(next->find("[ Installation ]\nRemplace le fichier 'MYBACK~1.ZIP' : OK\n\nAvancement total"), std::string::npos) << *next;
+    EXPECT_EQ(next->find("existe déjà"), std::string::npos) << *next;
+    EXPECT_TRUE(drives.ReadFile("c/DEST/" + c.existing) == data);
+    EXPECT_FALSE(DestHas("MYBACK~1.ZIP"));
+    if (c.existing != c.original) {
+      EXPECT_FALSE(DestHas(c.original));
+    }
+    // A line too long for one row goes on below, and the folder's line after it.
+    const std::string success = run.result.rows[3] + run.result.rows[4];
+    EXPECT_NE(success.find("le fichier '" + c.existing + "' a été"), std::string::npos) << success;
+    const std::size_t firstLineRows = (65 + c.existing.size() + 79) / 80;
+    EXPECT_NE(run.result.rows[3 + firstLineRows].find("dans le répertoire 'C:\\DEST'."), std::string::npos) << run.result.Text();
+    if (c.said == nullptr) {
+      EXPECT_EQ(run.result.rows[9], "");
+    } else {
+      EXPECT_NE(run.result.rows[9].find(c.said), std::string::npos) << run.result.rows[9];
+    }
   }
 }
 
