@@ -73,8 +73,10 @@ void Splitter::StartupChecks() {
     files.FatalReport("l'allocation du tampon mémoire de copie"_k, message);
   }
 
-  files.CheckIo(files.OpenExisting(sourceFile, platform::kReadOnly, sourcePath, ShortString()),
-                "ouverture du fichier à découper"_k, files::FileName(sourcePath));
+  // Opened first: a name without a dot comes back completed with one, and the report and every
+  // later use name it so.
+  const std::uint8_t opened = files.OpenExisting(sourceFile, platform::kReadOnly, sourcePath, ShortString());
+  files.CheckIo(opened, "ouverture du fichier à découper"_k, files::FileName(sourcePath));
   // Sizes and positions are signed 32-bit: a larger file is refused before anything is written.
   std::int64_t largeSize = 0;
   files.Checked(pc.dos().LargeSize(sourceFile.handle, largeSize));

@@ -98,6 +98,11 @@ INSTANTIATE_TEST_SUITE_P(
                      fs::copy_file(DosProgram("INSTALL.EXE"), w.work + "/INSTALL.EXE");
                    },
                    Program::kSplitter, Keys("XYZ\x1b" "C:\\FICHIERS\\MISSINX\x08G.BIN\r"), 2, "MISSING.BIN", false},
+        // A name without a dot is completed with a lone one, and reported so.
+        ScreenCase{"SplitterNameWithoutADot", [](TwoBuilds& w) {
+                     fs::copy_file(DosProgram("INSTALL.EXE"), w.work + "/INSTALL.EXE");
+                   },
+                   Program::kSplitter, Keys("C:\\FICHIERS\\NOFILE\r"), 2, "NOFILE.')", false},
         ScreenCase{"SplitterCtrlCAtThePrompt", [](TwoBuilds& w) {
                      fs::copy_file(DosProgram("INSTALL.EXE"), w.work + "/INSTALL.EXE");
                    },

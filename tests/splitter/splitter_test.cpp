@@ -162,13 +162,24 @@ TEST_F(SplitterTest, MissingInstallerIsReportedBeforeTheFile) {
   EXPECT_EQ(result.rows[2], "(Nom du fichier : install.exe)");
 }
 
+// A name without a dot is completed with a lone one before it is opened, and reported so,
+// whether it came as the argument or was typed at the prompt.
 TEST_F(SplitterTest, MissingFileIsReportedWithItsName) {
   fs::create_directories(drives.driveC + "/data");
-  auto result = Run("C:\\DATA\\NOPE.ZIP", Options(""));
-  EXPECT_EQ(result.exitCode, 2);
-  EXPECT_EQ(result.rows[0], "Erreur lors de ouverture du fichier à découper :");
-  EXPECT_EQ(result.rows[1], "└> Fichier introuvable.");
-  EXPECT_EQ(result.rows[2], "(fichier:'C:\\DATA\\NOPE.ZIP')");
+  struct Case {
+    const char* argument;
+    const char* typed;
+    const char* reported;
+  };
+  for (const Case& c : {Case{"C:\\DATA\\NOPE.ZIP", "", "C:\\DATA\\NOPE.ZIP"}, Case{"C:\\DATA\\NOFILE", "", "C:\\DATA\\NOFILE."},
+                        Case{"", "C:\\DATA\\NOFILE\r", "C:\\DATA\\NOFILE."}}) {
+    SCOPED_TRACE(c.reported);
+    auto result = Run(c.argument, Options(c.typed));
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.rows[0], "Erreur lors de ouverture du fichier à découper :");
+    EXPECT_EQ(result.rows[1], "└> Fichier introuvable.");
+    EXPECT_EQ(result.rows[2], std::string("(fichier:'") + c.reported + "')");
+  }
 }
 
 TEST_F(SplitterTest, PromptScreenThenEnterEndsWithTheBanner) {
