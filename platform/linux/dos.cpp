@@ -199,6 +199,21 @@ struct Dos::Impl {
   char currentDrive = 'C';
   std::vector<OpenFile> files;  // handle kFirstHandle + i; a free place has no fd
   FaultHook* hook = nullptr;
+  std::uint32_t* removedWhileOpen = nullptr;
+
+  // True when the program holds the file at `hostPath` open: deleting or renaming it then is
+  // refused, and counted.
+  bool HeldOpen(const std::string& hostPath) const {
+    struct stat st {};
+    if (::lstat(hostPath.c_str(), &st) != 0) return false;
+    for (const OpenFile& file : files) {
+      if (file.fd >= 0 && file.device == st.st_dev && file.inode == st.st_ino) {
+        ++*removedWhileOpen;
+        return true;
+      }
+    }
+    return false;
+  }
   void (*draw)(void*) = nullptr;  // the screen, before a host call that may wait
   void* drawContext = nullptr;
   std::string workingDirectory;  // the host's, at start: where a relative argument begins
@@ -555,6 +570,7 @@ struct Dos::Impl {
 LinuxDos::LinuxDos(const DosConfig& config) {
   impl_ = new Impl();
   impl_->hook = &faultHook;
+  impl_->removedWhileOpen = &removedWhileOpen;
   impl_->table = ReadDriveTable(config.environment);
   setupError_ = impl_->table.error;
   if (setupError_.empty() && !impl_->table.imagePath.empty()) OpenImageDrive(impl_->table.imagePath, nullptr, "TRONSEK_DRIVE_A");
@@ -694,6 +710,7 @@ std::uint8_t Dos::Rename(std::string_view from, std::string_view to) {
   if (FaultResult f = impl_->Fault(DosOp::kRename, source.hostPath); f.error != 0) return f.error;
   if (source.error != 0) return source.error;
   if (source.names.empty() || !source.found) return kFileNotFound;
+  if (impl_->HeldOpen(source.hostPath)) return kAccessDenied;
   Resolved target = impl_->Resolve(to);
   if (target.error != 0) return target.error;
   if (target.drive != source.drive || target.floppy != source.floppy) return kNotSameDevice;
@@ -767,6 +784,7 @@ std::uint8_t Dos::GiveLongName(std::string_view path, std::string_view name, Sho
   if (!own || !MayTakeLongName(name)) return kAccessDenied;
   const std::string target = folder + "/" + std::string(name);
   if (host::Exists(target)) return kFileExists;
+  if (impl_->HeldOpen(file.hostPath)) return kAccessDenied;
   if (::renameat2(AT_FDCWD, file.hostPath.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
     if (errno == EEXIST) return kFileExists;
     if (errno != EINVAL || ::rename(file.hostPath.c_str(), target.c_str()) != 0) return kAccessDenied;
@@ -975,7 +993,7 @@ std::uint8_t Dos::Delete(std::string_view path) {
   if (r.error != 0) return r.error;
   if (r.names.empty()) return kAccessDenied;
   if (!r.found) return kFileNotFound;
-  if (r.directory) return kAccessDenied;  // 41h deletes files only
+  if (r.directory || impl_->HeldOpen(r.hostPath)) return kAccessDenied;  // 41h deletes files only, and closed ones
   // Its inode may soon be another file's.
   if (impl_->ring != nullptr) impl_->ring->ForgetAll();
   if (::unlink(r.hostPath.c_str()) != 0) return ErrorOf(errno, r.hostPath, Medium::kChange);

@@ -104,6 +104,10 @@ class LinuxDos final : public Dos {
   void SetAsideCopyRing();
 
   FaultHook faultHook;  // tests only
+  // Deletes and renames of a file the program still holds open, refused (kAccessDenied) as DOS
+  // with file sharing does: without it DOS may write the closed handle's entry back over a freed
+  // slot. Counted for the tests, which expect none.
+  std::uint32_t removedWhileOpen = 0;
 
   // `draw(context)` runs before every service that may wait for the host (a slow medium): the
   // machine draws there what changed on the screen, as DOS shows text memory at once.

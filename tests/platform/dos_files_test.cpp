@@ -87,6 +87,25 @@ TEST(DosFiles, WriteSeekSizeAndTruncationByAnEmptyWrite) {
   EXPECT_EQ(dos.Close(h), 0);
 }
 
+// DOS must not delete or rename a file that is open (it may write the closed handle's entry back
+// over a freed slot): refused as DOS with file sharing refuses it, under any name that reaches it,
+// and counted; closed, it goes.
+TEST(DosFiles, AFileHeldOpenIsNeitherDeletedNorRenamed) {
+  dos_test::DosWorld world;
+  platform::LinuxDos dos(world.Config());
+  Handle h = kNoHandle;
+  ASSERT_EQ(dos.Create("SLICE.000", h), 0);
+  EXPECT_EQ(dos.Delete("C:\\WORK\\slice.000"), 5);
+  EXPECT_EQ(dos.Rename("SLICE.000", "OTHER.000"), 5);
+  EXPECT_EQ(dos.removedWhileOpen, 2u);
+  EXPECT_TRUE(world.temp.Exists("c/work/SLICE.000"));
+  EXPECT_EQ(dos.Close(h), 0);
+  EXPECT_EQ(dos.Rename("SLICE.000", "OTHER.000"), 0);
+  EXPECT_EQ(dos.Delete("OTHER.000"), 0);
+  EXPECT_EQ(dos.removedWhileOpen, 2u);
+  EXPECT_FALSE(world.temp.Exists("c/work/OTHER.000"));
+}
+
 TEST(DosFiles, SizesBeyondTwoGigabytes) {
   dos_test::DosWorld world;
   world.temp.WriteFile("c/work/big.iso", "");

@@ -7,6 +7,9 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
+#include "platform/linux/linux_machine.h"
 #include "platform/linux/screen_text.h"
 
 namespace harness {
@@ -79,6 +82,8 @@ RunResult RunOn(platform::Machine& machine, const std::function<void(platform::M
   } catch (const platform::ProgramExit& exit) {
     result.exitCode = exit.code;
   }
+  // Every run: no file deleted or renamed while the program held it open.
+  EXPECT_EQ(platform::HostDos(machine).removedWhileOpen, 0u) << "a file was deleted or renamed while it was open";
   result.rows = ScreenRows(machine.video);
   result.memory.assign(machine.video.memory.begin(), machine.video.memory.begin() + platform::Video::kScreenBytes);
   result.cursorColumn = machine.video.cursorColumn;
