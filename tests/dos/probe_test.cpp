@@ -56,5 +56,35 @@ TEST(DosBench, TextMemoryShowsTheFinalScreenOfAProgram) {
   EXPECT_EQ(ScreenAsUtf8(results[1].output), ScreenAsUtf8(results[0].output));
 }
 
+// What DOS finds at a program's end, when it closes what the program left open: the PSP the
+// program started with, its own table of 20 handles, every handle one that DOS knows, none on
+// the file of another, no close that DOS refused. Ends that leave files open: a fatal report,
+// the end of the key script at a floppy prompt (the file to cut open).
+TEST(DosBench, ProgramsEndWithTheirPspAndHandleTableAsDosGaveThem) {
+  e2e::Sandbox sandbox;
+  fs::copy_file(DosProgram("PROBE.COM"), sandbox.tools + "/PROBE.COM");
+  fs::copy_file(DosProgram("TRONSEK.EXE"), sandbox.tools + "/TRONSEK.EXE");
+  const std::string work = sandbox.driveC + "/TRAVAIL";
+  fs::create_directories(work);
+  fs::copy_file(DosProgram("TRONSEK.EXE"), work + "/TRONSEK.EXE");
+  fs::copy_file(DosProgram("INSTALL.EXE"), work + "/INSTALL.EXE");
+  e2e::WriteHostFile(sandbox.data + "/BIG.BIN", e2e::PatternBytes(1500000, 4));
+  fs::remove(sandbox.tools + "/install.exe");  // the fatal report: no installer beside the splitter
+  Bench bench(sandbox.driveC);
+  std::string log;
+  const std::vector<Command> commands = {
+      {"C:\\OUTILS", "PROBE.COM WATCH C:\\OUTILS\\TRONSEK.EXE", ""},
+      {"C:\\TRAVAIL", "C:\\OUTILS\\PROBE.COM WATCH C:\\TRAVAIL\\TRONSEK.EXE C:\\DONNEES\\BIG.BIN", std::string("Essai\r\r\0\r\0\r\0", 11)},
+  };
+  auto results = bench.Run({}, commands, log);
+  ASSERT_EQ(results.size(), commands.size());
+  EXPECT_EQ(results[0].exitCode, 1) << log;
+  EXPECT_EQ(results[1].exitCode, 255) << log;
+  EXPECT_EQ(e2e::ReadHostFile(sandbox.driveC + "/WATCH.TXT"),
+            "exit=1 psp=kept table=own open=none dead=no shared=no badclose=0\r\n"
+            "exit=255 psp=kept table=own open=5 dead=no shared=no badclose=0\r\n")
+      << results[1].output;
+}
+
 }  // namespace
 }  // namespace dosbox
