@@ -15,7 +15,7 @@ TRONSEK_PACKAGE_DIR="$work/build" "$root/scripts/package" >"$work/package.out" 2
 deb=$(ls "$work"/build/tronsek_*.deb)
 dpkg-deb -x "$deb" "$work/unpacked"
 for file in usr/bin/tronsek usr/lib/tronsek/install.exe usr/lib/tronsek/libtronsek_fat12.so usr/share/man/man1/tronsek.1.gz usr/share/man/man1/install.exe.1.gz \
-            usr/lib/tronsek/dos/TRONSEK.EXE usr/lib/tronsek/dos/INSTALL.EXE \
+            usr/lib/tronsek/dos/TRONSEK.EXE usr/lib/tronsek/dos/INSTALL.EXE usr/lib/tronsek/dosbox-install \
             usr/share/doc/tronsek/README.md usr/share/doc/tronsek/docs/linux.md usr/share/doc/tronsek/copyright \
             usr/share/doc/tronsek/changelog.gz; do
   [[ -f "$work/unpacked/$file" ]] || fail "the package lacks $file"
