@@ -31,7 +31,9 @@ TEST(SlowMedium, TheTextWrittenBeforeASlowCallIsShownWhileItWaits) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.slow);
     Sandbox sandbox;
-    const std::string source = PatternBytes(1500000, 9);
+    // Floppy 2's slice is some 200 KB, several blocks, whatever the size of the installer that
+    // shares floppy 1 (a sanitized build carries a small stand-in instead).
+    const std::string source = PatternBytes(1457664 + 200000 - FileSize(sandbox.installer), 9);
     std::string failure;
     ASSERT_TRUE(CutOntoBox(sandbox, source, failure)) << failure;
     std::string shown = c.shown != nullptr ? c.shown : "";
