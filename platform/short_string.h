@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/cp437.h"
+#include "platform/shared_words.h"
 
 class ShortString {
  public:
@@ -116,22 +117,95 @@ consteval ShortString operator""_t(const char* s, std::size_t n) {
 }
 
 // "Accès refusé"_k: the same text kept once in read-only data, as a length byte and its cp437
-// characters. A text built in place from "…"_t costs code at every use; a stored one costs a
-// pointer and one call where a ShortString is needed, which keeps the installer small enough
-// for the first floppy. It turns into a ShortString wherever one is expected.
+// characters, each of the shared words (platform/shared_words.h) in it as one byte. A text built
+// in place from "…"_t costs code at every use; a stored one costs a pointer and one call where a
+// ShortString is needed, which keeps the installer small enough for the first floppy. It turns
+// into a ShortString wherever one is expected.
 class StoredText {
  public:
-  consteval explicit StoredText(const char* lengthAndChars) : bytes_(lengthAndChars) {}
-  constexpr std::string_view view() const { return {bytes_ + 1, static_cast<std::uint8_t>(bytes_[0])}; }
+  consteval explicit StoredText(const char* packed) : bytes_(packed) {}
   operator ShortString() const { return Expand(bytes_); }
 
  private:
   // Out of line on purpose: one copy of the code that fills a ShortString.
-  [[gnu::noinline]] static ShortString Expand(const char* lengthAndChars);
+  [[gnu::noinline]] static ShortString Expand(const char* packed);
   const char* bytes_;
 };
 
 namespace text_detail {
+
+// A stored text's bytes: 01h-1Eh stand for the shared word of that number; 1Fh keeps the byte
+// after it as it is (a character that is one of these codes); any other byte is a character.
+inline constexpr std::uint8_t kLiteral = 0x1F;
+inline constexpr std::size_t kWordCount = std::size(kSharedWords);
+static_assert(kWordCount < kLiteral, "at most 30 shared words");
+
+consteval ShortString SharedWord(std::size_t index) {
+  return operator""_t(kSharedWords[index].data(), kSharedWords[index].size());
+}
+
+// The number (1-30) of the longest shared word at `at` in `text`, or 0.
+consteval std::uint8_t WordAt(const ShortString& text, std::size_t at) {
+  std::uint8_t best = 0;
+  std::size_t bestLength = 0;
+  for (std::size_t w = 0; w < kWordCount; ++w) {
+    const ShortString word = SharedWord(w);
+    if (word.length() > bestLength && text.view().substr(at, word.length()) == word.view()) {
+      best = static_cast<std::uint8_t>(w + 1);
+      bestLength = word.length();
+    }
+  }
+  return best;
+}
+
+// Calls put(byte) for each byte of the stored form of `text`.
+template <typename Put>
+consteval void Pack(const ShortString& text, Put put) {
+  for (std::size_t at = 0; at < text.length();) {
+    if (const std::uint8_t word = WordAt(text, at); word != 0) {
+      put(word);
+      at += SharedWord(word - 1).length();
+      continue;
+    }
+    if (text[at] != 0 && text[at] <= kLiteral) put(kLiteral);
+    put(text[at++]);
+  }
+}
+
+consteval std::size_t PackedLength(const ShortString& text) {
+  std::size_t n = 0;
+  Pack(text, [&n](std::uint8_t) { ++n; });
+  return n;
+}
+
+// The stored form: its length byte first, then its bytes.
+template <std::size_t N>
+consteval std::array<char, N + 1> Packed(const ShortString& text) {
+  static_assert(N <= 255, "a stored text is at most 255 bytes");
+  std::array<char, N + 1> out{};
+  std::size_t n = 0;
+  out[n++] = static_cast<char>(N);
+  Pack(text, [&](std::uint8_t byte) { out[n++] = static_cast<char>(byte); });
+  return out;
+}
+
+// The shared words in cp437, one after the other, each after its length: the table the stored
+// texts are expanded with.
+inline constexpr std::size_t kWordTableSize = []() consteval {
+  std::size_t n = 0;
+  for (std::size_t w = 0; w < kWordCount; ++w) n += 1 + SharedWord(w).length();
+  return n;
+}();
+inline constexpr std::array<std::uint8_t, kWordTableSize> kWordTable = []() consteval {
+  std::array<std::uint8_t, kWordTableSize> out{};
+  std::size_t n = 0;
+  for (std::size_t w = 0; w < kWordCount; ++w) {
+    const ShortString word = SharedWord(w);
+    out[n++] = word.length();
+    for (std::size_t i = 0; i < word.length(); ++i) out[n++] = word[i];
+  }
+  return out;
+}();
 
 template <std::size_t N>
 struct Utf8Literal {
@@ -142,16 +216,14 @@ struct Utf8Literal {
 };
 
 template <Utf8Literal L>
-inline constexpr std::size_t kCp437Length = operator""_t(L.chars, sizeof(L.chars) - 1).length();
+inline constexpr std::size_t kPackedLength = []() consteval {
+  return PackedLength(operator""_t(L.chars, sizeof(L.chars) - 1));
+}();
 
-// Length byte first, then the characters: no padding, no pointer.
+// Length byte first, then the bytes: no padding, no pointer.
 template <Utf8Literal L>
-inline constexpr std::array<char, kCp437Length<L> + 1> kStored = [] {
-  const ShortString text = operator""_t(L.chars, sizeof(L.chars) - 1);
-  std::array<char, kCp437Length<L> + 1> out{};
-  out[0] = static_cast<char>(text.length());
-  for (std::size_t i = 0; i < text.length(); ++i) out[i + 1] = static_cast<char>(text[i]);
-  return out;
+inline constexpr std::array<char, kPackedLength<L> + 1> kStored = []() consteval {
+  return Packed<kPackedLength<L>>(operator""_t(L.chars, sizeof(L.chars) - 1));
 }();
 
 }  // namespace text_detail

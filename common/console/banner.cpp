@@ -30,23 +30,17 @@ constexpr void ForEachSettingChar(const char* s, std::size_t n, Put put) {
 }
 
 template <text_detail::Utf8Literal L>
-inline constexpr std::size_t kSettingLength = [] {
-  std::size_t n = 0;
-  ForEachSettingChar(L.chars, sizeof(L.chars) - 1, [&n](std::uint8_t) { ++n; });
-  return n < ShortString::kMaxLength ? n : ShortString::kMaxLength;
-}();
+consteval ShortString SettingText() {
+  ShortString text;  // cut at 255 characters, as every text
+  ForEachSettingChar(L.chars, sizeof(L.chars) - 1, [&text](std::uint8_t c) { text.Append(c); });
+  return text;
+}
 
-// Stored as the literals of the programs are: a length byte, then the characters.
+// Stored as the literals of the programs are (see StoredText).
 template <text_detail::Utf8Literal L>
-inline constexpr std::array<char, kSettingLength<L> + 1> kSetting = [] {
-  std::array<char, kSettingLength<L> + 1> out{};
-  std::size_t n = 0;
-  ForEachSettingChar(L.chars, sizeof(L.chars) - 1, [&](std::uint8_t c) {
-    if (n < kSettingLength<L>) out[++n] = static_cast<char>(c);
-  });
-  out[0] = static_cast<char>(n);
-  return out;
-}();
+inline constexpr std::size_t kSettingLength = []() consteval { return text_detail::PackedLength(SettingText<L>()); }();
+template <text_detail::Utf8Literal L>
+inline constexpr auto kSetting = []() consteval { return text_detail::Packed<kSettingLength<L>>(SettingText<L>()); }();
 
 }  // namespace
 
