@@ -66,8 +66,9 @@ void CopyWithProgress(files::Files& files, const CopyVariant& variant, const Sho
   files::File from, to;
   ShortString sourceName = source;
   // Read-only: the copy only reads its source, which may lie where the user may not write.
-  variant.checkIo(variant.context, files.OpenExisting(from, platform::kReadOnly, sourceName, ShortString()),
-                  "ouverture du source à copier"_k, files::FileName(sourceName));
+  // Opened before the name is taken for the report: a name without a dot comes back completed.
+  const std::uint8_t opened = files.OpenExisting(from, platform::kReadOnly, sourceName, ShortString());
+  variant.checkIo(variant.context, opened, "ouverture du source à copier"_k, files::FileName(sourceName));
   const std::uint8_t created = files.CreateForWriting(to, destination);
   if (created != 0) files.LetGo(from);
   variant.checkIo(variant.context, created, "création du fichier destination"_k, files::FileName(destination));
