@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 
 #include "e2e/scripted_run.h"
@@ -122,6 +123,53 @@ TEST(ImageFaults, SparseImagesOnAFullTmpfsFailTheWriteAndGoOnOnceThereIsRoom) {
       << "the slices do not make the file";
   ExpectClean(box + "/disk001.img");
   ExpectClean(box + "/disk002.img");
+}
+
+// The splitter killed (SIGKILL injected by strace at a write to the medium) while F12's blank
+// image is made, then half-way through the first floppy. No image under a floppy's name is ever
+// left unformatted, and the clusters the cut-off write left taken are named by the next run of
+// either program, counted as fsck.fat counts them.
+TEST(ImageFaults, AKilledSplitterLeavesNoHalfMadeImageAndItsLostClustersAreNamed) {
+  if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace missing (scripts/setup-deps installs it)";
+  Sandbox sandbox;
+  const std::string source = sandbox.data + "/big.bin";
+  WriteHostFile(source, PatternBytes(3000000, 12));
+  const std::string image = sandbox.box + "/disk001.img";
+  auto killedAtWrite = [&](int write) {
+    ProgramRun run("/usr/bin/strace", {"-f", "-o", "/dev/null", "-e", "trace=pwrite64", "-e",
+                              "inject=pwrite64:signal=SIGKILL:when=" + std::to_string(write), TRONSEK_BIN, source},
+                   sandbox.tools, sandbox.Environment(ImageBox()), sandbox.scratch);
+    run.Type("Essai\r\r\r" + std::string(1, '\0') + kF12 + std::string(1, '\0') + "\r" + std::string(1, '\0'));
+    return run.Wait();
+  };
+  // The first write to a medium formats the blank floppy 1.
+  if (killedAtWrite(1) != 128 + SIGKILL) GTEST_SKIP() << "strace cannot stop a program here (no ptrace)";
+  EXPECT_FALSE(fs::exists(image)) << "a half-made image took the floppy's name";
+  // The twentieth falls inside a file's data, before its entry says so.
+  ASSERT_EQ(killedAtWrite(20), 128 + SIGKILL);
+  const CommandResult check = RunCommand({Fsck(), "-n", image});
+  const std::string reclaimed = "Reclaimed ";
+  const std::size_t at = check.output.find(reclaimed);
+  ASSERT_NE(at, std::string::npos) << "no lost clusters to name:\n" << check.output;
+  const std::string count = check.output.substr(at + reclaimed.size(), check.output.find(' ', at + reclaimed.size()) - at - reclaimed.size());
+  const std::string notice = "A: « " + image + " » : " + count + " clusters perdus, laissés par une écriture interrompue (fsck.fat -a les libère)\n";
+  // The leftovers beside the file to cut are named by the next cut; the user removes them.
+  fs::remove(sandbox.data + "/big.000");
+  fs::remove(sandbox.data + "/install.tdx");
+  std::string failure;
+  {
+    ProgramRun run(TRONSEK_BIN, {source}, sandbox.tools, sandbox.Environment(ImageBox()), sandbox.scratch);
+    std::vector<Step> steps = SplitterToFirstFloppy();
+    steps.push_back({"Veuillez insérer la disquette n°2", "\x1b"});
+    ASSERT_TRUE(Drive(run, steps, failure)) << failure;
+    run.Wait();
+    EXPECT_TRUE(Holds(run.Output(), "tronsek: " + notice)) << run.Output();
+  }
+  ProgramRun run(sandbox.installer, {}, sandbox.scratch, sandbox.Environment({"TRONSEK_IN_DRIVE=1", "TRONSEK_CWD=A:\\"}),
+                 sandbox.scratch);
+  ASSERT_TRUE(Drive(run, {{"Entrez le répertoire destination", "\r"}}, failure)) << failure;
+  EXPECT_EQ(run.Wait(), 0);
+  EXPECT_TRUE(Holds(run.Output(), ": " + notice)) << run.Output();
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <stdio.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <string>
 #include <vector>
 
 #include "platform/linux/fat12/little_endian.h"
@@ -64,15 +67,30 @@ int Format(Medium& medium, const Geometry& g, std::uint32_t serial) {
   return medium.Write(0, area.data(), area.size());
 }
 
+// The image is made whole under a name of its own (this process's), then takes its name: a kill
+// half-way leaves no image under it that is not a formatted floppy.
 int CreateImage(const std::string& hostPath, const Geometry& geometry) {
-  int fd = ::open(hostPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+  const std::string making = hostPath + "." + std::to_string(::getpid()) + ".new";
+  int fd = -1;
+  for (int attempt = 0; attempt < 2 && fd < 0; ++attempt) {
+    fd = ::open(making.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    // Left by a killed process that had this number: nobody else makes it.
+    if (fd < 0 && errno == EEXIST && attempt == 0) ::unlink(making.c_str());
+  }
   if (fd < 0) return errno;
   int e = ::ftruncate(fd, static_cast<off_t>(std::uint64_t{geometry.totalSectors} * geometry.bytesPerSector)) == 0 ? 0 : errno;
   ::close(fd);
   std::unique_ptr<Medium> medium;
-  if (e == 0) e = OpenMedium(hostPath, medium);
+  if (e == 0) e = OpenMedium(making, medium);
   if (e == 0) e = Format(*medium, geometry, NewSerial());
-  if (e != 0) ::unlink(hostPath.c_str());
+  if (e == 0) e = medium->Sync();  // formatted on the disk before the name says it is
+  medium.reset();
+  // Never over an image that appeared meanwhile; where the file system cannot rename so, a link.
+  if (e == 0 && ::renameat2(AT_FDCWD, making.c_str(), AT_FDCWD, hostPath.c_str(), RENAME_NOREPLACE) != 0) {
+    e = errno;
+    if (e == EINVAL) e = ::link(making.c_str(), hostPath.c_str()) == 0 ? 0 : errno;
+  }
+  ::unlink(making.c_str());
   return e;
 }
 

@@ -1,6 +1,8 @@
 // Drive A: over a FAT12 volume (see platform/linux/image_drive.h), and the module's entry.
 #include "platform/linux/image_drive.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -71,12 +73,21 @@ class VolumeDrive final : public ImageDrive {
   bool recheck_ = false;
   fat12::Volume::Path current_;  // A:'s current directory
   std::vector<File> files_;
+  // What the floppies used showed that the programs do not look at (lost clusters), one French
+  // line each, for the standard error once the run is over; and the images they are about.
+  std::vector<std::string> notices_;
+  std::vector<std::string> noticed_;
 };
 
 
 VolumeDrive::~VolumeDrive() {
   for (File& f : files_) {
     if (f.volume != nullptr) f.volume->Close(f.id);
+  }
+  // The drive goes with the machine, once the final screen is shown: the notices come under it.
+  for (const std::string& notice : notices_) {
+    const std::string line = std::string(program_invocation_short_name) + ": " + notice + "\n";
+    (void)!::write(STDERR_FILENO, line.data(), line.size());
   }
 }
 
@@ -120,6 +131,12 @@ std::uint8_t VolumeDrive::Mounted(std::shared_ptr<fat12::Volume>& volume) {
     }
     std::unique_ptr<fat12::Volume> fresh;
     if (std::uint8_t e = fat12::Volume::Mount(std::move(medium), fresh); e != 0) return e;
+    if (const std::uint32_t lost = fresh->lostClusters();
+        lost > 0 && std::find(noticed_.begin(), noticed_.end(), path) == noticed_.end()) {
+      noticed_.push_back(path);
+      notices_.push_back("A: « " + path + " » : " + std::to_string(lost) +
+                         " clusters perdus, laissés par une écriture interrompue (fsck.fat -a les libère)");
+    }
     known = std::move(fresh);
   }
   volume_ = known;

@@ -15,6 +15,7 @@ namespace {
 
 constexpr std::uint16_t kEndOfChain = 0xFFF;
 constexpr std::uint16_t kFirstEndMark = 0xFF8;
+constexpr std::uint16_t kBadCluster = 0xFF7;
 constexpr std::uint8_t kDeleted = 0xE5;
 constexpr std::uint8_t kVolumeLabel = 0x08;
 constexpr std::uint8_t kLongNamePart = 0x0F;
@@ -117,6 +118,7 @@ struct Volume::Impl {
   std::vector<OpenFile> files;
   bool damaged = false;
   std::string why;
+  std::uint32_t lost = 0;  // clusters found taken that no entry names
 
   std::uint64_t Offset(std::uint32_t sector) const { return std::uint64_t{sector} * sectorBytes; }
   std::uint32_t ClusterSector(std::uint16_t cluster) const { return dataStart + (cluster - 2u) * clusterSectors; }
@@ -631,6 +633,12 @@ struct Volume::Impl {
       }
       if (error != 0) Damage("a directory cannot be read");
     }
+    // Taken in the FAT, named by no entry: a write cut off before its entry (a kill). They only
+    // waste room, as after DOS; CHKDSK and fsck.fat give them back.
+    for (std::uint32_t x = 2; !damaged && x <= maxCluster; ++x) {
+      const std::uint16_t next = Next(x);
+      if (next != 0 && next != kBadCluster && seen[x] == 0) ++lost;
+    }
   }
 };
 
@@ -953,6 +961,7 @@ std::uint8_t Volume::Flush() {
 
 std::uint32_t Volume::serial() const { return impl_->serial; }
 bool Volume::damaged() const { return impl_->damaged; }
+std::uint32_t Volume::lostClusters() const { return impl_->lost; }
 
 bool Volume::anyOpen() const {
   return std::any_of(impl_->files.begin(), impl_->files.end(), [](const OpenFile& f) { return f.node >= 0; });

@@ -150,6 +150,8 @@ class Volume {
 
   std::uint32_t serial() const;
   bool damaged() const;
+  // Clusters the FAT found taken at mount that no entry names (lost, as fsck.fat counts them).
+  std::uint32_t lostClusters() const;
   bool anyOpen() const;
   // Whether the medium now holds what this volume holds in memory (the same floppy, unchanged
   // by anyone else): the boot sector, the FAT and the directory sectors read so far are read
