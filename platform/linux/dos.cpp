@@ -3,6 +3,7 @@
 #include "platform/linux/linux_dos.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <stdio.h>
 #include <time.h>
 #include <sys/stat.h>
@@ -220,6 +221,7 @@ struct Dos::Impl {
   mutable FolderNames names;     // folders read, and the aliases given out in this run
 
   std::unique_ptr<ImageDrive> image;  // A: as a FAT12 volume, or null
+  int driveLock = -1;  // holds A:'s medium for this program
 
   // What the other entries of a floppy take, counted for the file written last, so that a copy
   // does not read the whole folder at every block. Only that file's writes leave it true: any
@@ -573,6 +575,7 @@ LinuxDos::LinuxDos(const DosConfig& config) {
   impl_->removedWhileOpen = &removedWhileOpen;
   impl_->table = ReadDriveTable(config.environment);
   setupError_ = impl_->table.error;
+  if (setupError_.empty() && config.lockDrive) LockDrive();
   if (setupError_.empty() && !impl_->table.imagePath.empty()) OpenImageDrive(impl_->table.imagePath, nullptr, "TRONSEK_DRIVE_A");
   if (setupError_.empty() && !impl_->table.boxDirectory.empty()) {
     box_ = std::make_unique<FloppyBox>(impl_->table.boxDirectory, impl_->table.boxImages);
@@ -612,6 +615,7 @@ LinuxDos::~LinuxDos() {
     file.gathered.Release();
     if (file.fd >= 0) host::Close(file.fd);
   }
+  if (impl_->driveLock >= 0) host::Close(impl_->driveLock);
   delete impl_;
 }
 
@@ -1104,6 +1108,32 @@ std::string LinuxDos::HostPath(std::string_view dosPath) const {
   Resolved r = impl_->Resolve(dosPath);
   if (r.error == kInvalidDrive) return {};
   return r.hostPath;
+}
+
+namespace {
+
+// The host's advisory lock on what `path` names, taken at once or not at all (a program that
+// waits for a key never makes another one wait), and let go when the process ends, however it
+// ends. The descriptor that holds it; -1 when there is nothing to lock (a medium not there
+// yet, a file system without locks), -2 when another process holds it.
+int TryLock(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
+  const bool taken = errno == EWOULDBLOCK;
+  host::Close(fd);
+  return taken ? -2 : -1;
+}
+
+}  // namespace
+
+// A drive serves one program at a time: two programs each with its own copy of a floppy's
+// directory and FAT would write over each other's files. Taken before the medium is touched.
+void LinuxDos::LockDrive() {
+  const DriveTable& table = impl_->table;
+  const std::string& medium = !table.imagePath.empty() ? table.imagePath : !table.boxDirectory.empty() ? table.boxDirectory : table.spelled[0];
+  if (&medium == &table.boxDirectory) host::MakeDirectories(medium);  // a new box: its floppies come with Open
+  impl_->driveLock = TryLock(medium);
+  if (impl_->driveLock == -2) setupError_ = "le lecteur A: sert déjà à un autre programme";
 }
 
 // A: as a FAT12 volume. What is not a floppy-sized FAT12 volume is refused before anything is

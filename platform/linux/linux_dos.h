@@ -44,6 +44,8 @@ struct DosConfig {
   std::map<std::string, std::string> environment;
   // The host working directory at start; gives the current drive and its directory.
   std::string hostWorkingDirectory;
+  // A program's process: A: is its own for the run, and refused while another program has it.
+  bool lockDrive = false;
 };
 
 
@@ -115,6 +117,7 @@ class LinuxDos final : public Dos {
 
  private:
   void OpenImageDrive(const std::string& hostPath, const int* floppy, const char* variable);
+  void LockDrive();
 
   std::unique_ptr<FloppyBox> box_;
   std::string setupError_;

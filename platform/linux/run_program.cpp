@@ -139,6 +139,7 @@ int RunProgram(int argc, char** argv, void (*program)(Machine&, std::string_view
     if (equals != nullptr) options.dos.environment[std::string(*entry, static_cast<std::size_t>(equals - *entry))] = equals + 1;
   }
   options.dos.hostWorkingDirectory = WorkingDirectory();
+  options.dos.lockDrive = true;
   if (const char* trace = std::getenv("TRONSEK_TRACE"); trace != nullptr) options.tracePath = trace;
   options.endProcess = EndProcess;
 
