@@ -25,6 +25,9 @@ void Installer::FinishInstallation() {
   if (files.FilePos(targetFile) != script.fileSize) {
     files.FatalReport("la création du fichier complet"_k, "Taille incorrecte"_k);
   }
+  // Another program may have put another file under its name, or taken it away: the success is
+  // this run's only while the name holds the file it wrote and checked.
+  if (!pc.dos().StillNamed(targetFile.handle)) files.FatalReport("la création du fichier complet"_k, "Fichier remplacé par un autre programme"_k);
   // Complete: a record left from an earlier stop now describes nothing, and a later run would
   // take the whole file for a broken one. It goes before any key is waited for, once the file is
   // on the disk. Without a record there is nothing to order, and the file is left to the system's

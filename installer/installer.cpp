@@ -44,6 +44,11 @@ void Installer::StartInstallation() {
 
   ChooseDestination();
   EnterDestinationDirectory();
+  // The file and the record of a destination are one installer's at a time: another one would
+  // replace or delete them under this one's feet. (A record found at the start was only read.)
+  if (pc.dos().ClaimCurrentDirectory() != 0) {
+    files.FatalReport("l'accès au répertoire destination"_k, "Une autre installation utilise ce répertoire"_k);
+  }
   SearchBackup();
 }
 

@@ -102,6 +102,14 @@ class Dos {
   // (MYBACK~1.GZ for my_backup_archive.tar.gz on a disk with long names).
   std::uint8_t ShortName(std::string_view path, ShortString& name);
 
+  // Takes the current directory for this program until it ends (once in a run): kAccessDenied
+  // when another program holds it. Always 0 where one program runs at a time.
+  std::uint8_t ClaimCurrentDirectory();
+  // Whether the name the file open as `handle` was opened or created under still names that
+  // file (not another one put there since, nor nothing). Always true where one program runs at
+  // a time.
+  bool StillNamed(Handle handle);
+
  protected:
   Dos() = default;
   ~Dos() = default;

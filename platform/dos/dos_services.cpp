@@ -266,6 +266,10 @@ std::uint8_t Dos::ShortName(std::string_view path, ShortString& name) {
   return 0;
 }
 
+// A PC runs one program at a time: nobody else takes a folder or a file's name.
+std::uint8_t Dos::ClaimCurrentDirectory() { return 0; }
+bool Dos::StillNamed(Handle) { return true; }
+
 std::int32_t Dos::FreeSpace(char letter) const {
   std::uint8_t number = letter == 0 ? 0 : DriveNumber(letter);
   if (number == 0xFF) return -1;

@@ -222,6 +222,7 @@ struct Dos::Impl {
 
   std::unique_ptr<ImageDrive> image;  // A: as a FAT12 volume, or null
   int driveLock = -1;  // holds A:'s medium for this program
+  int claimed = -1;    // the folder ClaimCurrentDirectory took
 
   // What the other entries of a floppy take, counted for the file written last, so that a copy
   // does not read the whole folder at every block. Only that file's writes leave it true: any
@@ -615,7 +616,9 @@ LinuxDos::~LinuxDos() {
     file.gathered.Release();
     if (file.fd >= 0) host::Close(file.fd);
   }
-  if (impl_->driveLock >= 0) host::Close(impl_->driveLock);
+  for (int fd : {impl_->driveLock, impl_->claimed}) {
+    if (fd >= 0) host::Close(fd);
+  }
   delete impl_;
 }
 
@@ -1134,6 +1137,17 @@ void LinuxDos::LockDrive() {
   if (&medium == &table.boxDirectory) host::MakeDirectories(medium);  // a new box: its floppies come with Open
   impl_->driveLock = TryLock(medium);
   if (impl_->driveLock == -2) setupError_ = "le lecteur A: sert déjà à un autre programme";
+}
+
+std::uint8_t Dos::ClaimCurrentDirectory() {
+  impl_->claimed = TryLock(impl_->Resolve(".").hostPath);
+  return impl_->claimed == -2 ? kAccessDenied : 0;
+}
+
+bool Dos::StillNamed(Handle handle) {
+  const OpenFile* file = impl_->Find(handle);
+  struct stat named {};
+  return file == nullptr || (::stat(file->hostPath.c_str(), &named) == 0 && named.st_dev == file->device && named.st_ino == file->inode);
 }
 
 // A: as a FAT12 volume. What is not a floppy-sized FAT12 volume is refused before anything is

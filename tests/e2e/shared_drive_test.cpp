@@ -1,6 +1,7 @@
-// One drive, one program at a time: two programs started together on one floppy drive (a box of
-// folders or of images, an image file, a folder as A:) never both go on, whichever starts first.
-// A killed holder leaves nothing held.
+// One drive, one destination, one program at a time: two programs started together on one
+// floppy drive (a box of folders or of images, an image file, a folder as A:) never both go on,
+// whichever starts first; two installers never share a destination; and the success screen
+// never shows over a file that is not the one the run wrote. A killed holder leaves nothing held.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -91,6 +92,82 @@ TEST(SharedDrive, OfTwoProgramsStartedTogetherOnOneDriveOneIsRefusedEveryTime) {
   std::string failure;
   ASSERT_TRUE(CutOntoBox(sandbox, source, failure)) << failure;
   EXPECT_TRUE(ReadHostFile(sandbox.box + "/disk001/big.000") + ReadHostFile(sandbox.box + "/disk002/big.001") == source);
+}
+
+// A set cut onto the box, and a copy of it in a second box: one installer each.
+class SharedDestination : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string failure;
+    ASSERT_TRUE(CutOntoBox(sandbox, source, failure)) << failure;
+    fs::copy(sandbox.box, otherBox, fs::copy_options::recursive);
+  }
+  std::unique_ptr<ProgramRun> Installer(const std::string& box, const std::string& destination) {
+    auto run = std::make_unique<ProgramRun>(box + "/disk001/install.exe", std::vector<std::string>{}, box + "/disk001",
+                                            sandbox.Environment({"TRONSEK_FLOPPIES=" + box}), sandbox.scratch);
+    std::string failure;
+    EXPECT_TRUE(Drive(*run, {{"Entrez le répertoire destination", destination + "\r"}}, failure)) << failure;
+    return run;
+  }
+
+  Sandbox sandbox;
+  const std::string source = PatternBytes(3 * 1024 * 1024, 4);
+  const std::string otherBox = sandbox.At("box2");
+};
+
+TEST_F(SharedDestination, ASecondInstallerIsRefusedBeforeItTouchesTheFileOrTheRecord) {
+  std::unique_ptr<ProgramRun> first = Installer(sandbox.box, "C:\\dest\\");
+  ASSERT_TRUE(first->WaitForScreen("Insérez le disquette numéro 2")) << first->LastScreen();
+  const Listing before = ListTree(sandbox.driveC + "/dest");
+  std::unique_ptr<ProgramRun> second = Installer(otherBox, "C:\\DEST");
+  EXPECT_EQ(second->Wait(), 1);
+  EXPECT_TRUE(Holds(second->Output(), "└> Une autre installation utilise ce répertoire.")) << second->Output();
+  EXPECT_EQ(ListingChanges(before, ListTree(sandbox.driveC + "/dest")), "");
+  std::string failure;
+  first->Type(std::string(kF12) + "\r");
+  ASSERT_TRUE(Drive(*first, {{"Insérez le disquette numéro 3", std::string(kF12) + "\r"}, {"--- Enfoncez une touche pour quitter ---", "\r"}}, failure))
+      << failure;
+  EXPECT_EQ(first->Wait(), 0) << first->Output();
+  EXPECT_TRUE(ReadHostFile(sandbox.driveC + "/dest/big.bin") == source);
+
+  // The holder killed while it waits: the next installer into that folder goes on to the end.
+  std::unique_ptr<ProgramRun> killed = Installer(sandbox.box, "C:\\encore\\");
+  ASSERT_TRUE(killed->WaitForScreen("Insérez le disquette numéro 2")) << killed->LastScreen();
+  killed->Kill(SIGKILL);
+  ASSERT_EQ(killed->Wait(), 128 + SIGKILL);
+  std::unique_ptr<ProgramRun> next = Installer(otherBox, "C:\\encore\\");
+  std::vector<Step> steps = {{"Enfoncez une touche pour le remplacer", "\r"}};
+  for (const Step& step : JoinFloppiesTwoAndThree()) steps.push_back(step);
+  ASSERT_TRUE(Drive(*next, steps, failure)) << failure;
+  EXPECT_EQ(next->Wait(), 0) << next->Output();
+  EXPECT_TRUE(ReadHostFile(sandbox.driveC + "/encore/big.bin") == source);
+}
+
+// Another program takes the name of the file being rebuilt while the installer waits for its
+// last floppy: the run that goes on says so and leaves that program's file as it is.
+TEST_F(SharedDestination, TheSuccessScreenShowsOnlyOverTheFileTheRunWrote) {
+  struct Taken {
+    const char* what;
+    bool replaced;  // another file under the name, or none at all
+  };
+  for (const Taken& c : {Taken{"another file under its name", true}, Taken{"the file deleted", false}}) {
+    SCOPED_TRACE(c.what);
+    const std::string destination = sandbox.driveC + "/" + (c.replaced ? "remplace" : "efface");
+    std::unique_ptr<ProgramRun> run = Installer(sandbox.box, c.replaced ? "C:\\remplace" : "C:\\efface");
+    std::string failure;
+    ASSERT_TRUE(Drive(*run, {{"Insérez le disquette numéro 2", std::string(kF12) + "\r"}}, failure)) << failure;
+    ASSERT_TRUE(run->WaitForScreen("Insérez le disquette numéro 3")) << run->LastScreen();
+    fs::remove(destination + "/big.bin");
+    if (c.replaced) WriteHostFile(destination + "/big.bin", "another program's file");
+    run->Type(std::string(kF12) + "\r");
+    EXPECT_EQ(run->Wait(), 1);
+    const std::string output = run->Output();
+    EXPECT_FALSE(Holds(output, "Installation réussie")) << output;
+    EXPECT_TRUE(Holds(output, "Erreur lors de la création du fichier complet")) << output;
+    EXPECT_TRUE(Holds(output, "└> Fichier remplacé par un autre programme.")) << output;
+    EXPECT_EQ(ReadHostFile(destination + "/big.bin"), c.replaced ? "another program's file" : "");
+    EXPECT_EQ(fs::exists(destination + "/big.bin"), c.replaced);
+  }
 }
 
 }  // namespace
