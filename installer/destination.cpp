@@ -56,8 +56,9 @@ void Installer::ChooseDestination() {
     console.SetCursorRow(static_cast<std::uint8_t>(console.cursorRow() - 2));
   }
   // The slices are read from the floppy drive: rebuilt there, the file would take a floppy's
-  // room, and a record there would join a slice onto itself.
-  if (OnFloppyDrive(destDir)) files.FatalReport("la capture du répertoire"_k, kFloppyDestinationText);
+  // room, and a record there would join a slice onto itself. A floppy reached by another name
+  // (a host folder) is one too.
+  RefuseFloppy(destDir);
   console.WriteText("Répertoire destination : "_k);
   console.WriteLineColored(destDir, 0x0A);
 }

@@ -30,9 +30,7 @@ void Installer::StartInstallation() {
   // refused before anything is written.
   resume.active = false;
   if (files.FileExists("crash.crh"_k)) {
-    if (OnFloppyDrive(startDirectory)) {
-      files.FatalReport("la capture du répertoire"_k, kFloppyDestinationText);
-    }
+    RefuseFloppy(startDirectory);
     resume.active = true;
     LoadBackup();
     resume.startedInDestination = resume.active;
@@ -50,6 +48,10 @@ void Installer::StartInstallation() {
     files.FatalReport("l'accès au répertoire destination"_k, "Une autre installation utilise ce répertoire"_k);
   }
   SearchBackup();
+}
+
+void Installer::RefuseFloppy(const ShortString& path) {
+  if (pc.dos().OnFloppy(path.view())) files.FatalReport("la capture du répertoire"_k, kFloppyDestinationText);
 }
 
 void Installer::CheckFileNameOfScript() {

@@ -133,6 +133,8 @@ struct Installer {
 
  private:
   void CheckFileNameOfScript();
+  // Ends with the report that a floppy cannot be the destination when `path` lies on one.
+  void RefuseFloppy(const ShortString& path);
   void CheckDiskCount(std::uint16_t firstDisk);
   void CheckFileSize();
   void EraseNamed(const ShortString& name);

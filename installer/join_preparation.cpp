@@ -14,6 +14,8 @@ void Installer::PrepareJoin() {
   console.HideCursor();
   // Before anything is deleted or created.
   CheckFileSize();
+  // A file of the set's name in the destination may be a floppy's image: it is never replaced.
+  RefuseFloppy(script.fileName);
   const std::uint32_t freeMemory = pc.FreeMemory();
   const std::uint32_t bufferSize = freeMemory < kLargestBuffer ? freeMemory : kLargestBuffer;
   if (bufferSize >= kSmallestBuffer) copyBuffer = pc.AllocateCopyBuffer(static_cast<std::uint16_t>(bufferSize));

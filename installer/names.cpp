@@ -40,12 +40,6 @@ bool IsBareFileName(const ShortString& name) {
   return !onlyDots && !port;
 }
 
-bool OnFloppyDrive(const ShortString& path) {
-  if (path.length() < 2 || path[1] != ':') return false;
-  const std::uint8_t letter = path[0] & 0xDF;
-  return letter == 'A' || letter == 'B';
-}
-
 ShortString WithoutTrailingBackslash(const ShortString& path) {
   std::size_t n = path.length();
   bool root = n == 3 && path[1] == ':';

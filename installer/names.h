@@ -13,9 +13,9 @@ namespace installer {
 // itself, the script): a rebuilt file of one of these names would be deleted or taken for them.
 bool IsBareFileName(const ShortString& name);
 
-// True for a path on the floppy drives A: and B:, the drives the slices come from: never the
-// destination, nor the place of a record to resume (which would make it the destination).
-bool OnFloppyDrive(const ShortString& path);
+// A path on a floppy (platform::Dos::OnFloppy), where the slices come from, is never the
+// destination, nor the place of a record to resume (which would make it the destination), nor
+// the file rebuilt (which could be the image of a floppy).
 inline constexpr StoredText kFloppyDestinationText = "Une disquette ne peut pas être la destination"_k;
 
 // The form DOS changes into: "C:\JEUX\" becomes "C:\JEUX"; a root such as "C:\" keeps its

@@ -102,6 +102,10 @@ class Dos {
   // (MYBACK~1.GZ for my_backup_archive.tar.gz on a disk with long names).
   std::uint8_t ShortName(std::string_view path, ShortString& name);
 
+  // Whether the file or folder `path` names (it may not exist yet) lies on a floppy: on A: or
+  // B:, or on a host that reaches the floppies by other names too, under any of them (on Linux
+  // the floppy box, a folder mapped as A: or B:, the image or device that is A:).
+  bool OnFloppy(std::string_view path);
   // Takes the current directory for this program until it ends (once in a run): kAccessDenied
   // when another program holds it. Always 0 where one program runs at a time.
   std::uint8_t ClaimCurrentDirectory();

@@ -77,6 +77,12 @@ void Splitter::StartupChecks() {
   // later use name it so.
   const std::uint8_t opened = files.OpenExisting(sourceFile, platform::kReadOnly, sourcePath, ShortString());
   files.CheckIo(opened, "ouverture du fichier à découper"_k, files::FileName(sourcePath));
+  // The floppies are where the cut writes: a file on one of them (or that is the image of one)
+  // would be written over by its own slices.
+  if (pc.dos().OnFloppy(sourcePath.view())) {
+    files.FatalReportWithDetail("ouverture du fichier à découper"_k, "Le fichier à découper est sur une disquette"_k,
+                                "fichier:'"_k + sourcePath.Left(68) + "'"_k);
+  }
   // Sizes and positions are signed 32-bit: a larger file is refused before anything is written.
   std::int64_t largeSize = 0;
   files.Checked(pc.dos().LargeSize(sourceFile.handle, largeSize));

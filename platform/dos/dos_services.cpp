@@ -266,6 +266,12 @@ std::uint8_t Dos::ShortName(std::string_view path, ShortString& name) {
   return 0;
 }
 
+// A PC reaches its floppies by their letters only.
+bool Dos::OnFloppy(std::string_view path) {
+  const char letter = static_cast<char>((path.size() > 1 && path[1] == ':' ? path[0] : CurrentDrive()) & 0xDF);
+  return letter == 'A' || letter == 'B';
+}
+
 // A PC runs one program at a time: nobody else takes a folder or a file's name.
 std::uint8_t Dos::ClaimCurrentDirectory() { return 0; }
 bool Dos::StillNamed(Handle) { return true; }

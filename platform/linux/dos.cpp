@@ -1139,6 +1139,24 @@ void LinuxDos::LockDrive() {
   if (impl_->driveLock == -2) setupError_ = "le lecteur A: sert déjà à un autre programme";
 }
 
+bool Dos::OnFloppy(std::string_view path) {
+  const char letter = UpperLetter(path.size() > 1 && path[1] == ':' ? path[0] : impl_->currentDrive);
+  if (letter == 'A' || letter == 'B') return true;
+  // The floppies reached from another drive: the path, or a folder above it, is the folder of
+  // a floppy drive or of the box, or the image that is A:.
+  const DriveTable& table = impl_->table;
+  for (std::string there = impl_->Resolve(path).hostPath;; there = ParentOf(there)) {
+    struct stat at {}, floppy {};
+    for (const std::string* medium : {&table.roots[0], &table.roots[1], &table.boxDirectory, &table.imagePath}) {
+      if (::stat(there.c_str(), &at) == 0 && ::stat(medium->c_str(), &floppy) == 0 && at.st_dev == floppy.st_dev &&
+          at.st_ino == floppy.st_ino) {
+        return true;
+      }
+    }
+    if (there.size() <= 1) return false;
+  }
+}
+
 std::uint8_t Dos::ClaimCurrentDirectory() {
   impl_->claimed = TryLock(impl_->Resolve(".").hostPath);
   return impl_->claimed == -2 ? kAccessDenied : 0;
