@@ -126,9 +126,11 @@ class StoredText {
   consteval explicit StoredText(const char* packed) : bytes_(packed) {}
   operator ShortString() const { return Expand(bytes_); }
 
- private:
-  // Out of line on purpose: one copy of the code that fills a ShortString.
+  // A stored form (text_detail::Packed) as a ShortString. Out of line on purpose: one copy of
+  // the code that fills a ShortString.
   [[gnu::noinline]] static ShortString Expand(const char* packed);
+
+ private:
   const char* bytes_;
 };
 
@@ -144,53 +146,8 @@ consteval ShortString SharedWord(std::size_t index) {
   return operator""_t(kSharedWords[index].data(), kSharedWords[index].size());
 }
 
-// The number (1-30) of the longest shared word at `at` in `text`, or 0.
-consteval std::uint8_t WordAt(const ShortString& text, std::size_t at) {
-  std::uint8_t best = 0;
-  std::size_t bestLength = 0;
-  for (std::size_t w = 0; w < kWordCount; ++w) {
-    const ShortString word = SharedWord(w);
-    if (word.length() > bestLength && text.view().substr(at, word.length()) == word.view()) {
-      best = static_cast<std::uint8_t>(w + 1);
-      bestLength = word.length();
-    }
-  }
-  return best;
-}
-
-// Calls put(byte) for each byte of the stored form of `text`.
-template <typename Put>
-consteval void Pack(const ShortString& text, Put put) {
-  for (std::size_t at = 0; at < text.length();) {
-    if (const std::uint8_t word = WordAt(text, at); word != 0) {
-      put(word);
-      at += SharedWord(word - 1).length();
-      continue;
-    }
-    if (text[at] != 0 && text[at] <= kLiteral) put(kLiteral);
-    put(text[at++]);
-  }
-}
-
-consteval std::size_t PackedLength(const ShortString& text) {
-  std::size_t n = 0;
-  Pack(text, [&n](std::uint8_t) { ++n; });
-  return n;
-}
-
-// The stored form: its length byte first, then its bytes.
-template <std::size_t N>
-consteval std::array<char, N + 1> Packed(const ShortString& text) {
-  static_assert(N <= 255, "a stored text is at most 255 bytes");
-  std::array<char, N + 1> out{};
-  std::size_t n = 0;
-  out[n++] = static_cast<char>(N);
-  Pack(text, [&](std::uint8_t byte) { out[n++] = static_cast<char>(byte); });
-  return out;
-}
-
 // The shared words in cp437, one after the other, each after its length: the table the stored
-// texts are expanded with.
+// texts are packed and expanded with.
 inline constexpr std::size_t kWordTableSize = []() consteval {
   std::size_t n = 0;
   for (std::size_t w = 0; w < kWordCount; ++w) n += 1 + SharedWord(w).length();
@@ -206,6 +163,55 @@ inline constexpr std::array<std::uint8_t, kWordTableSize> kWordTable = []() cons
   }
   return out;
 }();
+
+// The longest shared word at `at` in `text`: its number (1-30, 0 for none) and its length.
+struct WordMatch {
+  std::uint8_t code = 0;
+  std::uint8_t length = 0;
+};
+constexpr WordMatch WordAt(const ShortString& text, std::size_t at) {
+  WordMatch best;
+  std::uint8_t code = 1;
+  for (std::size_t i = 0; i < kWordTableSize; i += 1 + kWordTable[i], ++code) {
+    const std::uint8_t length = kWordTable[i];
+    if (length <= best.length || at + length > text.length()) continue;
+    bool same = true;
+    for (std::size_t k = 0; k < length && same; ++k) same = text[at + k] == kWordTable[i + 1 + k];
+    if (same) best = {code, length};
+  }
+  return best;
+}
+
+// Calls put(byte) for each byte of the stored form of `text`.
+template <typename Put>
+constexpr void Pack(const ShortString& text, Put put) {
+  for (std::size_t at = 0; at < text.length();) {
+    if (const WordMatch word = WordAt(text, at); word.code != 0) {
+      put(word.code);
+      at += word.length;
+      continue;
+    }
+    if (text[at] != 0 && text[at] <= kLiteral) put(kLiteral);
+    put(text[at++]);
+  }
+}
+
+constexpr std::size_t PackedLength(const ShortString& text) {
+  std::size_t n = 0;
+  Pack(text, [&n](std::uint8_t) { ++n; });
+  return n;
+}
+
+// The stored form: its length byte first, then its bytes.
+template <std::size_t N>
+constexpr std::array<char, N + 1> Packed(const ShortString& text) {
+  static_assert(N <= 255, "a stored text is at most 255 bytes");
+  std::array<char, N + 1> out{};
+  std::size_t n = 0;
+  out[n++] = static_cast<char>(N);
+  Pack(text, [&](std::uint8_t byte) { out[n++] = static_cast<char>(byte); });
+  return out;
+}
 
 template <std::size_t N>
 struct Utf8Literal {

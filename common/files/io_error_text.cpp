@@ -28,11 +28,12 @@ constexpr std::array kIoErrorTexts = {
     IoErrorEntry{162, "Lecteur (de disquette) occupé ou inaccessible"_t},
 };
 
-// The table above lives only at compile time; the program carries it packed as code, length,
-// characters, so the installer does not pay a full text room per entry.
+// The table above lives only at compile time; the program carries each entry as its code, then
+// the text's stored form (a length byte and the packed bytes, see StoredText), so the installer
+// does not pay a full text room per entry.
 constexpr std::size_t kPackedSize = [] {
   std::size_t size = 0;
-  for (const auto& entry : kIoErrorTexts) size += 2 + entry.text.length();
+  for (const auto& entry : kIoErrorTexts) size += 2 + text_detail::PackedLength(entry.text);
   return size;
 }();
 
@@ -41,8 +42,8 @@ constexpr std::array<std::uint8_t, kPackedSize> kPackedTexts = [] {
   std::size_t at = 0;
   for (const auto& entry : kIoErrorTexts) {
     packed[at++] = entry.code;
-    packed[at++] = entry.text.length();
-    for (std::size_t i = 0; i < entry.text.length(); ++i) packed[at++] = entry.text[i];
+    packed[at++] = static_cast<std::uint8_t>(text_detail::PackedLength(entry.text));
+    text_detail::Pack(entry.text, [&](std::uint8_t byte) { packed[at++] = byte; });
   }
   return packed;
 }();
@@ -52,8 +53,7 @@ constexpr std::array<std::uint8_t, kPackedSize> kPackedTexts = [] {
 ShortString IoErrorText(std::uint8_t code) {
   for (std::size_t at = 0; at < kPackedSize; at += 2 + kPackedTexts[at + 1]) {
     if (kPackedTexts[at] != code) continue;
-    const char* chars = reinterpret_cast<const char*>(kPackedTexts.data() + at + 2);
-    return ShortString(std::string_view(chars, kPackedTexts[at + 1]));
+    return StoredText::Expand(reinterpret_cast<const char*>(kPackedTexts.data() + at + 1));
   }
   ShortString text = "Erreur inconnue (="_k;
   text += ShortString::Number(code);
