@@ -2,6 +2,8 @@
 // make of theirs, names, errors, allocation and the fill to the last cluster.
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "fat12_fixture.h"
 
 namespace {
@@ -219,6 +221,66 @@ TEST(Fat12Volume, GapsReadAsZerosAndTruncationGivesClustersBack) {
   ToolResult check = Shell(Fsck(image));
   EXPECT_EQ(check.status, 0) << check.output;
   EXPECT_EQ(Mtools("mtype", image, "::DATA.BIN").output, "new");
+}
+
+// Files written turn about share the volume's clusters run by run: each block must go on along
+// its own chain, and a cluster given back by a cut or a delete is the first one taken again.
+TEST(Fat12Volume, FilesWrittenTurnAboutKeepTheirOwnChains) {
+  FAT12_SKIP_UNLESS_TOOLS();
+  Images images;
+  std::string image = images.Blank("turns.img");
+  const std::string a = Pattern(300000, 3), b = Pattern(200000, 4);
+  {
+    auto v = Images::Mount(image);
+    ASSERT_NE(v, nullptr);
+    ASSERT_EQ(PutFile(*v, {"first.tmp"}, Pattern(5000, 5)), 0);  // clusters 2-11, given back below
+    int fa = -1, fb = -1;
+    ASSERT_EQ(v->Create({"a.bin"}, false, fa), 0);
+    ASSERT_EQ(v->Create({"b.bin"}, false, fb), 0);
+    std::uint32_t pa = 0, pb = 0, done = 0;
+    while (pa < a.size()) {
+      const std::uint32_t count = std::min<std::uint32_t>(1500, static_cast<std::uint32_t>(a.size() - pa));
+      ASSERT_EQ(v->Write(fa, pa, a.data() + pa, count, done), 0);
+      ASSERT_EQ(done, count);
+      pa += count;
+      if (pb < b.size()) {
+        const std::uint32_t part = std::min<std::uint32_t>(1000, static_cast<std::uint32_t>(b.size() - pb));
+        ASSERT_EQ(v->Write(fb, pb, b.data() + pb, part, done), 0);
+        ASSERT_EQ(done, part);
+        pb += part;
+      }
+      if (pa == 150000) {  // b cut back and its tail written again in one piece
+        ASSERT_EQ(v->Truncate(fb, 50000), 0);
+        ASSERT_EQ(v->Write(fb, 50000, b.data() + 50000, pb - 50000, done), 0);
+        ASSERT_EQ(done, pb - 50000);
+      }
+    }
+    // Read back from the end to the start, and from the middle on: the cursor goes both ways.
+    std::string back(a.size(), '\0');
+    for (std::uint32_t at = static_cast<std::uint32_t>(a.size()); at > 0;) {
+      const std::uint32_t count = std::min<std::uint32_t>(at, 7000);
+      at -= count;
+      ASSERT_EQ(v->Read(fa, at, back.data() + at, count, done), 0);
+      ASSERT_EQ(done, count);
+    }
+    EXPECT_TRUE(back == a);
+    ASSERT_EQ(v->Close(fa), 0);
+    ASSERT_EQ(v->Close(fb), 0);
+    EXPECT_TRUE(GetFile(*v, {"B.BIN"}) == b);
+    const std::int64_t free = v->FreeBytes();
+    ASSERT_EQ(v->Delete({"first.tmp"}), 0);
+    EXPECT_EQ(v->FreeBytes(), free + 10 * 512);
+    ASSERT_EQ(PutFile(*v, {"late.txt"}, "late"), 0);
+    std::vector<fat12::Entry> entries;
+    ASSERT_EQ(v->List({}, entries), 0);
+    auto late = std::find_if(entries.begin(), entries.end(), [](const fat12::Entry& e) { return e.name == "LATE.TXT"; });
+    ASSERT_NE(late, entries.end());
+    EXPECT_EQ(late->firstCluster, 2) << "a cluster given back is the first one taken again";
+  }
+  ToolResult check = Shell(Fsck(image));
+  EXPECT_EQ(check.status, 0) << check.output;
+  EXPECT_TRUE(Mtools("mtype", image, "::A.BIN").output == a);
+  EXPECT_TRUE(Mtools("mtype", image, "::B.BIN").output == b);
 }
 
 TEST(Fat12Volume, NamesAreStoredAsDosStoresThem) {

@@ -44,12 +44,24 @@ struct Slot {
   bool operator==(const Slot&) const = default;
 };
 
+// Where a file's chain was last walked to, and its length and last cluster: a file read or
+// written block after block goes on from there instead of from its first cluster. Valid while
+// no link of the volume has changed since it was taken (`links` equal to the volume's count).
+struct ChainCursor {
+  std::uint64_t links = 0;  // 0: not known
+  std::uint32_t index = 0;  // `cluster` is the chain's cluster number `index`
+  std::uint16_t cluster = 0;
+  std::uint32_t length = 0;
+  std::uint16_t last = 0;
+};
+
 // A file open through one or more handles: what its entry will say.
 struct Node {
   Slot slot;
   std::uint16_t first = 0;
   std::uint32_t size = 0;
   int handles = 0;
+  ChainCursor chain;
 };
 
 struct OpenFile {
@@ -112,6 +124,9 @@ struct Volume::Impl {
   std::vector<std::uint8_t> boot;
   std::vector<std::uint8_t> fat;  // the first copy, as the medium will hold it
   std::vector<bool> fatDirty;     // per FAT sector: not yet written to every copy
+  std::uint64_t links = 1;        // changes of the FAT so far: what a ChainCursor is valid for
+  std::uint32_t freeFrom = 2;     // every cluster below it is in use: where a search for free ones starts
+  std::uint32_t freeClusters = 0;
   std::vector<CachedSector> cache;
   bool releasing = false;  // the pending change gives space back: entries go out before the FAT
   std::vector<Node> nodes;
@@ -131,6 +146,10 @@ struct Volume::Impl {
   }
 
   void SetNext(std::uint32_t cluster, std::uint16_t value) {
+    ++links;
+    const bool wasFree = Next(cluster) == 0;
+    if (wasFree != (value == 0) && IsData(cluster)) freeClusters += value == 0 ? 1u : -1u;
+    if (value == 0 && cluster < freeFrom) freeFrom = cluster;
     std::uint32_t at = cluster + cluster / 2;
     unsigned pair = Get16(&fat[at]);
     pair = cluster & 1 ? (pair & 0x000F) | value << 4 : (pair & 0xF000) | value;
@@ -301,6 +320,48 @@ struct Volume::Impl {
     return length;
   }
 
+  // The node's cursor, walked whole again when a link changed since it was taken.
+  ChainCursor& Chain(Node& node) {
+    ChainCursor& chain = node.chain;
+    if (chain.links != links) {
+      chain.last = 0;
+      chain.length = ChainLength(node.first, chain.last);
+      chain.index = 0;
+      chain.cluster = node.first;
+      chain.links = links;
+    }
+    return chain;
+  }
+
+  // The chain's links changed only from its cluster `length` on: what the cursor knows before
+  // it still holds.
+  void Rechained(Node& node, std::uint32_t length, std::uint16_t last) {
+    ChainCursor& chain = node.chain;
+    chain.length = length;
+    chain.last = last;
+    if (chain.index >= length || chain.cluster == 0) {
+      chain.index = 0;
+      chain.cluster = node.first;
+    }
+    chain.links = links;
+  }
+
+  // The chain's cluster number `index`, from the cursor when it lies before it.
+  bool ClusterOf(Node& node, std::uint32_t index, std::uint16_t& cluster) {
+    ChainCursor& chain = Chain(node);
+    if (index >= chain.length) return false;
+    if (index < chain.index) {
+      chain.index = 0;
+      chain.cluster = node.first;
+    }
+    for (; chain.index < index; ++chain.index) {
+      chain.cluster = Next(chain.cluster);
+      if (!IsData(chain.cluster)) return false;
+    }
+    cluster = chain.cluster;
+    return true;
+  }
+
   void FreeChain(std::uint16_t cluster) {
     while (IsData(cluster)) {
       std::uint16_t next = Next(cluster);
@@ -311,22 +372,26 @@ struct Volume::Impl {
 
   // Moves bytes between memory (zeros when `buffer` is null and writing) and the chain of a
   // file, whose clusters must already be there, in runs of consecutive clusters.
-  std::uint8_t Transfer(const Node& node, std::uint32_t position, std::uint8_t* buffer, std::uint32_t count,
+  std::uint8_t Transfer(Node& node, std::uint32_t position, std::uint8_t* buffer, std::uint32_t count,
                         bool write, std::uint32_t& done) {
     static const std::uint8_t zeros[4096] = {};
     done = 0;
     if (count == 0) return 0;
     const std::uint8_t broken = write ? kWriteFault : kReadFault;
     std::uint16_t c = 0;
-    if (!ClusterAt(node.first, position / clusterBytes, c)) return broken;
+    std::uint32_t index = position / clusterBytes;
+    if (!ClusterOf(node, index, c)) return broken;
     std::uint32_t inCluster = position % clusterBytes;
     while (done < count) {
       std::uint16_t start = c;
       std::uint32_t run = clusterBytes - inCluster;
       while (done + run < count && Next(c) == c + 1u && IsData(c + 1u)) {
         ++c;
+        ++index;
         run += clusterBytes;
       }
+      node.chain.index = index;  // the cursor follows: no link changes during a transfer
+      node.chain.cluster = c;
       run = std::min(run, count - done);
       std::uint64_t at = Offset(ClusterSector(start)) + inCluster;
       int e = 0;
@@ -344,6 +409,7 @@ struct Volume::Impl {
       inCluster = 0;
       if (done < count) {
         c = Next(c);
+        ++index;
         if (!IsData(c)) return broken;
       }
     }
@@ -413,12 +479,15 @@ struct Volume::Impl {
     MarkDirty(node.slot.sector);
   }
 
-  // Up to `wanted` free clusters, first free from the start.
-  std::vector<std::uint16_t> Allocate(std::uint32_t wanted) const {
+  // Up to `wanted` free clusters, first free from the start (from the first that may be free).
+  std::vector<std::uint16_t> Allocate(std::uint32_t wanted) {
     std::vector<std::uint16_t> got;
-    for (std::uint32_t c = 2; c <= maxCluster && got.size() < wanted; ++c) {
+    if (wanted == 0) return got;
+    got.reserve(std::min(wanted, freeClusters));
+    for (std::uint32_t c = freeFrom; c <= maxCluster && got.size() < wanted; ++c) {
       if (Next(c) == 0) got.push_back(static_cast<std::uint16_t>(c));
     }
+    freeFrom = got.empty() ? maxCluster + 1 : got[0];
     return got;
   }
 
@@ -427,8 +496,9 @@ struct Volume::Impl {
   std::uint8_t Put(Node& node, std::uint32_t position, const std::uint8_t* buffer, std::uint32_t count, std::uint32_t& done) {
     done = 0;
     std::uint32_t end = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{position} + count, kLargestSize));
-    std::uint16_t last = 0;
-    const std::uint32_t had = ChainLength(node.first, last);
+    const ChainCursor& chain = Chain(node);
+    const std::uint16_t last = chain.last;
+    const std::uint32_t had = chain.length;
     const std::uint16_t lastMark = had > 0 ? Next(last) : 0;
     const std::uint32_t oldSize = node.size;
     std::uint64_t target = std::max(end, oldSize);
@@ -446,6 +516,7 @@ struct Volume::Impl {
       previous = c;
     }
     if (!got.empty()) SetNext(previous, kEndOfChain);
+    Rechained(node, had + static_cast<std::uint32_t>(got.size()), previous);
 
     std::uint32_t zeroed = 0, moved = 0;
     std::uint8_t error = 0;
@@ -467,6 +538,7 @@ struct Volume::Impl {
         SetNext(got[keep - had - 1], kEndOfChain);
       }
       for (std::size_t i = keep - had; i < got.size(); ++i) SetNext(got[i], 0);
+      Rechained(node, keep, keep == had ? last : got[keep - had - 1]);
     }
     node.size = newSize;
     UpdateEntry(node);
@@ -512,7 +584,7 @@ struct Volume::Impl {
       if (nodes[i].handles > 0 && nodes[i].slot == slot) return static_cast<int>(i);
       if (nodes[i].handles == 0 && free < 0) free = static_cast<int>(i);
     }
-    Node node{slot, static_cast<std::uint16_t>(Get16(entry + 26)), Get32(entry + 28), 0};
+    Node node{slot, static_cast<std::uint16_t>(Get16(entry + 26)), Get32(entry + 28), 0, {}};
     if (free >= 0) {
       nodes[free] = node;
       return free;
@@ -665,6 +737,7 @@ std::uint8_t Volume::Mount(std::unique_ptr<Medium> medium, std::unique_ptr<Volum
   v.fat.resize(std::size_t{v.fatSectors} * v.sectorBytes);
   v.fatDirty.assign(v.fatSectors, false);
   if (int e = v.medium->Read(v.Offset(v.fatStart), v.fat.data(), v.fat.size()); e != 0) return fail(ReadError(e));
+  for (std::uint32_t c = 2; c <= v.maxCluster; ++c) v.freeClusters += v.Next(c) == 0;
   v.Scan();
   if (!v.damaged && v.fats == 2) {
     // Copies that differ are made equal again by the first change, from the first copy, as DOS reads it.
@@ -741,7 +814,7 @@ std::uint8_t Volume::Read(int file, std::uint32_t position, void* buffer, std::u
   OpenFile* open = v.FileOf(file);
   if (open == nullptr) return kInvalidHandle;
   if (std::uint8_t e = v.Ready(); e != 0) return e;
-  const Node& node = v.nodes[open->node];
+  Node& node = v.nodes[open->node];
   if (position >= node.size) return 0;
   count = std::min(count, node.size - position);
   return v.Transfer(node, position, static_cast<std::uint8_t*>(buffer), count, false, done);
@@ -942,11 +1015,7 @@ std::uint8_t Volume::List(const Path& directory, std::vector<Entry>& entries) {
   return error;
 }
 
-std::int64_t Volume::FreeBytes() const {
-  std::int64_t free = 0;
-  for (std::uint32_t c = 2; c <= impl_->maxCluster; ++c) free += impl_->Next(c) == 0;
-  return free * impl_->clusterBytes;
-}
+std::int64_t Volume::FreeBytes() const { return std::int64_t{impl_->freeClusters} * impl_->clusterBytes; }
 
 std::int64_t Volume::TotalBytes() const { return std::int64_t{impl_->maxCluster - 1} * impl_->clusterBytes; }
 
