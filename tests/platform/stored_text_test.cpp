@@ -19,7 +19,7 @@ TEST(StoredText, ExpandsToTheTextBuiltInPlace) {
   const Case cases[] = {
       {"words and accents", "Erreur de lecture. Enfoncez une touche pour réessayer ou echape pour quitter."_k,
        "Erreur de lecture. Enfoncez une touche pour réessayer ou echape pour quitter."_t},
-      {"a word that is the whole text", "Tronsek"_k, "Tronsek"_t},
+      {"a word that is the whole text", " disquette"_k, " disquette"_t},
       {"words at both ends", " fichier de la disquette"_k, " fichier de la disquette"_t},
       {"the start of a word only", " fichie"_k, " fichie"_t},
       {"no word", "OK"_k, "OK"_t},
@@ -35,8 +35,14 @@ TEST(StoredText, ExpandsToTheTextBuiltInPlace) {
 }
 
 TEST(StoredText, SharedWordsTakeOneByteEach) {
-  EXPECT_EQ(text_detail::kStored<"Tronsek">.size(), 2u);  // the length, one word
-  EXPECT_EQ(text_detail::kStored<"OK">.size(), 3u);
+  constexpr bool eachWordOneByte = []() consteval {
+    for (std::size_t w = 0; w < text_detail::kWordCount; ++w) {
+      if (text_detail::PackedLength(text_detail::SharedWord(w)) != 1) return false;
+    }
+    return true;
+  }();
+  EXPECT_TRUE(eachWordOneByte);
+  EXPECT_EQ(text_detail::kStored<"OK">.size(), 3u);  // the length, then the characters
   // 77 characters, of which a long run of words.
   EXPECT_LT(text_detail::kStored<"Erreur de lecture. Enfoncez une touche pour réessayer ou echape pour quitter.">.size(),
             50u);
