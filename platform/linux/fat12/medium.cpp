@@ -1,8 +1,10 @@
 // An image file or a floppy drive as the medium of a FAT12 volume.
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <linux/magic.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -60,6 +62,25 @@ class FileMedium final : public Medium {
     return ::fdatasync(fd_) == 0 ? 0 : errno;
   }
 
+  // An image file's clusters are holes until written: space taken ahead spares the host a delayed
+  // allocation for every page. Not on a device, nor on a file system in memory, which has no
+  // blocks to place (it measured slower there); a refusal (a full disk) leaves it to the writes.
+  void Reserve(std::uint64_t offset, std::uint64_t count) override {
+    if (device_ || readOnly_ || !reserving_) return;
+    if (!reservingChecked_) {
+      reservingChecked_ = true;
+      struct statfs fs {};
+      if (::fstatfs(fd_, &fs) != 0 || fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC) {
+        reserving_ = false;
+        return;
+      }
+    }
+    if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset), static_cast<off_t>(count)) != 0 &&
+        (errno == EOPNOTSUPP || errno == ENOSYS)) {
+      reserving_ = false;
+    }
+  }
+
   void Forget() override {
     if (device_) ::posix_fadvise(fd_, 0, 0, POSIX_FADV_DONTNEED);
   }
@@ -78,6 +99,7 @@ class FileMedium final : public Medium {
   std::string path_;
   bool device_;
   bool readOnly_;
+  bool reserving_ = true, reservingChecked_ = false;
   std::uint64_t size_;
   dev_t dev_;
   ino_t ino_;

@@ -127,6 +127,7 @@ struct Volume::Impl {
   std::uint64_t links = 1;        // changes of the FAT so far: what a ChainCursor is valid for
   std::uint32_t freeFrom = 2;     // every cluster below it is in use: where a search for free ones starts
   std::uint32_t freeClusters = 0;
+  std::uint64_t reservedTo = 0;   // the host's space is taken for the data area up to there
   std::vector<CachedSector> cache;
   bool releasing = false;  // the pending change gives space back: entries go out before the FAT
   std::vector<Node> nodes;
@@ -491,6 +492,18 @@ struct Volume::Impl {
     return got;
   }
 
+  // Space on the host for the clusters taken, and a MiB ahead of them, where the next ones
+  // will be taken.
+  void ReserveFor(const std::vector<std::uint16_t>& got) {
+    constexpr std::uint64_t kAhead = 1 << 20;
+    const std::uint64_t end = Offset(ClusterSector(static_cast<std::uint16_t>(maxCluster))) + clusterBytes;
+    const std::uint64_t from = Offset(ClusterSector(got.front()));
+    const std::uint64_t to = Offset(ClusterSector(got.back())) + clusterBytes;
+    if (to <= reservedTo && from < reservedTo) return;
+    reservedTo = std::min(end, std::max(to, from + kAhead));
+    if (reservedTo > from) medium->Reserve(from, reservedTo - from);
+  }
+
   // Writes `count` bytes at `position` (zeros for a gap after the end, and for all of it when
   // `buffer` is null), growing the chain as needed. The data first, then the FAT, then the entry.
   std::uint8_t Put(Node& node, std::uint32_t position, const std::uint8_t* buffer, std::uint32_t count, std::uint32_t& done) {
@@ -504,6 +517,7 @@ struct Volume::Impl {
     std::uint64_t target = std::max(end, oldSize);
     std::uint32_t wanted = static_cast<std::uint32_t>((target + clusterBytes - 1) / clusterBytes);
     std::vector<std::uint16_t> got = Allocate(wanted > had ? wanted - had : 0);
+    if (!got.empty()) ReserveFor(got);
     std::uint64_t room = std::uint64_t{had + static_cast<std::uint32_t>(got.size())} * clusterBytes;
     if (end > room) {  // a full volume: a short write, as DOS gives
       if (position >= room) return 0;

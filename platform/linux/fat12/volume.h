@@ -44,6 +44,12 @@ class Medium {
   // What the host keeps of the medium in memory is dropped, so that the next reads see a floppy
   // swapped in the drive meanwhile.
   virtual void Forget() {}
+  // The host's space for the bytes from `offset` is taken before they are written, so that the
+  // host's file system places them in one go instead of page by page (where that gains anything).
+  virtual void Reserve(std::uint64_t offset, std::uint64_t count) {
+    (void)offset;
+    (void)count;
+  }
 };
 
 // An image file or a block device, written with pread/pwrite. A read-only file or mount gives a
