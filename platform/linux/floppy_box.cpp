@@ -9,6 +9,7 @@
 
 #include "platform/linux/linux_dos.h"
 #include "platform/linux/drive_table.h"
+#include "platform/linux/error_text.h"
 #include "platform/linux/image_drive.h"
 #include "platform/linux/host_file.h"
 
@@ -84,7 +85,7 @@ std::string FloppyBox::CurrentImage() const { return CurrentFolder() + ".img"; }
 
 bool FloppyBox::Open(std::string& error, int inDrive) {
   if (int e = host::MakeDirectories(directory_); e != 0) {
-    error = "impossible de créer la boîte à disquettes « " + directory_ + " » (" + std::strerror(e) + ")";
+    error = "impossible de créer la boîte à disquettes « " + directory_ + " » (" + host::ErrorText(e) + ")";
     return false;
   }
   const Saved state = ReadState(host::Join(directory_, kStateFile));
@@ -95,7 +96,7 @@ bool FloppyBox::Open(std::string& error, int inDrive) {
   if (host::Exists(host::Join(directory_, "disk001.img"))) images_ = true;
   else if (host::Exists(host::Join(directory_, "disk001"))) images_ = false;
   if (int e = MakeCurrent(); e != 0) {
-    error = "impossible de créer la disquette « " + (images_ ? CurrentImage() : CurrentFolder()) + " » (" + std::strerror(e) + ")";
+    error = "impossible de créer la disquette « " + (images_ ? CurrentImage() : CurrentFolder()) + " » (" + host::ErrorText(e) + ")";
     return false;
   }
   if (saved != current_) Save();

@@ -34,8 +34,12 @@ TEST(RefusedStart, OneClearLineAndNothingWritten) {
        "tronsek: TRONSEK_DRIVE_DD : nom de lecteur inconnu (TRONSEK_DRIVE_ suivi d'une lettre de A à Z)\n"},
       {"a box under a file", "x", {"TRONSEK_FLOPPIES=" + sandbox.At("c/file/box")},
        "tronsek: TRONSEK_FLOPPIES : impossible de créer la boîte à disquettes « " + sandbox.At("c/file/box") +
-           " » (Not a directory)\n"},
+           " » (un élément du chemin n'est pas un dossier)\n"},
+      // An image that is no floppy, refused in French only, before anything is written to it.
+      {"an image of zeros", "x", {"TRONSEK_DRIVE_A=" + sandbox.At("c/zeros.img")},
+       "tronsek: TRONSEK_DRIVE_A : « " + sandbox.At("c/zeros.img") + " » : ce n'est pas une disquette FAT12 (pas de secteur de démarrage)\n"},
   };
+  WriteHostFile(sandbox.At("c/zeros.img"), std::string(1474560, '\0'));
   const Listing before = ListTree(sandbox.root);
   for (const RefusedStart& c : cases) {
     SCOPED_TRACE(c.what);

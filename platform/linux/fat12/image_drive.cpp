@@ -11,6 +11,7 @@
 
 #include "platform/linux/dos_errors.h"
 #include "platform/linux/dos_path.h"
+#include "platform/linux/error_text.h"
 #include "platform/linux/fat12/volume.h"
 
 namespace platform {
@@ -96,7 +97,7 @@ std::string VolumeDrive::Refusal(const char* variable) {
   std::unique_ptr<fat12::Medium> medium;
   int e = fat12::OpenMedium(HostPath(), medium);
   if (e == ENOENT || e == ENOMEDIUM || e == ENXIO) return {};  // no floppy in the drive yet
-  if (e != 0) return refusal + "impossible de l'ouvrir (" + std::strerror(e) + ")";
+  if (e != 0) return refusal + "impossible de l'ouvrir (" + host::ErrorText(e) + ")";
   std::unique_ptr<fat12::Volume> volume;
   std::string why;
   if (fat12::Volume::Mount(std::move(medium), volume, &why) != 0) {

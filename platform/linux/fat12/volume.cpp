@@ -165,7 +165,7 @@ struct Volume::Impl {
       why = reason;
       return error;
     };
-    if (b[0] != 0xEB && b[0] != 0xE9 && !(b[510] == 0x55 && b[511] == 0xAA)) return refuse("no boot sector", kGeneralFailure);
+    if (b[0] != 0xEB && b[0] != 0xE9 && !(b[510] == 0x55 && b[511] == 0xAA)) return refuse("pas de secteur de démarrage", kGeneralFailure);
     sectorBytes = Get16(b + 11);
     clusterSectors = b[13];
     std::uint32_t reserved = Get16(b + 14), rootEntries = Get16(b + 17), total = Get16(b + 19);
@@ -175,7 +175,7 @@ struct Volume::Impl {
     bool powers = (sectorBytes & (sectorBytes - 1)) == 0 && clusterSectors != 0 && (clusterSectors & (clusterSectors - 1)) == 0;
     if (!powers || sectorBytes < 512 || sectorBytes > 4096 || reserved == 0 || fats < 1 || fats > 2 ||
         rootEntries == 0 || fatSectors == 0 || b[21] < 0xF0) {
-      return refuse("no FAT boot sector", kGeneralFailure);
+      return refuse("pas de secteur de démarrage FAT", kGeneralFailure);
     }
     clusterBytes = sectorBytes * clusterSectors;
     rootSectors = (rootEntries * 32 + sectorBytes - 1) / sectorBytes;
@@ -183,14 +183,14 @@ struct Volume::Impl {
     rootStart = reserved + fats * fatSectors;
     dataStart = rootStart + rootSectors;
     if (std::uint64_t{total} * sectorBytes > kLargestFloppy || mediumSize > kLargestFloppy) {
-      return refuse("larger than a floppy", kGeneralFailure);
+      return refuse("plus grand qu'une disquette", kGeneralFailure);
     }
-    if (total <= dataStart) return refuse("no FAT boot sector", kGeneralFailure);
+    if (total <= dataStart) return refuse("pas de secteur de démarrage FAT", kGeneralFailure);
     std::uint32_t clusters = (total - dataStart) / clusterSectors;
-    if (clusters == 0 || clusters >= 4085) return refuse("not FAT12", kGeneralFailure);
+    if (clusters == 0 || clusters >= 4085) return refuse("pas en FAT12", kGeneralFailure);
     maxCluster = clusters + 1;
-    if (std::uint64_t{fatSectors} * sectorBytes < maxCluster + maxCluster / 2 + 2) return refuse("FAT too small", kGeneralFailure);
-    if (mediumSize < std::uint64_t{total} * sectorBytes) return refuse("shorter than its boot sector says", kReadFault);
+    if (std::uint64_t{fatSectors} * sectorBytes < maxCluster + maxCluster / 2 + 2) return refuse("FAT trop petite", kGeneralFailure);
+    if (mediumSize < std::uint64_t{total} * sectorBytes) return refuse("plus court que ne le dit son secteur de démarrage", kReadFault);
     serial = b[38] == 0x29 ? Get32(b + 39) : 0;
     return 0;
   }
@@ -702,22 +702,22 @@ struct Volume::Impl {
         std::uint16_t first = static_cast<std::uint16_t>(Get16(e + 26));
         std::uint64_t clusters = 0;
         for (std::uint16_t x = first; x != 0;) {
-          if (!IsData(x)) return Damage("a chain leaves the data area");
-          if (seen[x]++ != 0) return Damage("cross-linked or looping chains");
+          if (!IsData(x)) return Damage("une chaîne sort de la zone des données");
+          if (seen[x]++ != 0) return Damage("chaînes croisées ou en boucle");
           ++clusters;
           std::uint16_t next = Next(x);
           if (next >= kFirstEndMark) break;
-          if (next == 0) return Damage("a chain runs into a free cluster");
+          if (next == 0) return Damage("une chaîne mène à un cluster libre");
           x = next;
         }
         if ((e[11] & kDirectoryAttribute) != 0) {
-          if (first == 0) return Damage("a directory without clusters");
+          if (first == 0) return Damage("un répertoire sans cluster");
           directories.push_back(first);
         } else if (Get32(e + 28) > clusters * clusterBytes) {
-          return Damage("a file larger than its chain");
+          return Damage("un fichier plus grand que sa chaîne");
         }
       }
-      if (error != 0) Damage("a directory cannot be read");
+      if (error != 0) Damage("un répertoire illisible");
     }
     // Taken in the FAT, named by no entry: a write cut off before its entry (a kill). They only
     // waste room, as after DOS; CHKDSK and fsck.fat give them back.
@@ -743,7 +743,7 @@ std::uint8_t Volume::Mount(std::unique_ptr<Medium> medium, std::unique_ptr<Volum
   if (v.medium->Check() != 0) return fail(kDriveNotReady);
   v.boot.resize(512);
   if (v.medium->Size() < 512) {
-    v.why = "no boot sector";
+    v.why = "pas de secteur de démarrage";
     return fail(kGeneralFailure);
   }
   if (int e = v.medium->Read(0, v.boot.data(), 512); e != 0) return fail(ReadError(e));
