@@ -145,12 +145,21 @@ TEST(ImageFaults, AKilledSplitterLeavesNoHalfMadeImageAndItsLostClustersAreNamed
   // The first write to a medium formats the blank floppy 1.
   if (killedAtWrite(1) != 128 + SIGKILL) GTEST_SKIP() << "strace cannot stop a program here (no ptrace)";
   EXPECT_FALSE(fs::exists(image)) << "a half-made image took the floppy's name";
-  // The twentieth falls inside a file's data, before its entry says so.
-  ASSERT_EQ(killedAtWrite(20), 128 + SIGKILL);
-  const CommandResult check = RunCommand({Fsck(), "-n", image});
+  // A later write that falls inside a new file's data, before its entry names its clusters: the
+  // first kill point from which fsck.fat finds clusters no entry names.
+  CommandResult check;
   const std::string reclaimed = "Reclaimed ";
-  const std::size_t at = check.output.find(reclaimed);
-  ASSERT_NE(at, std::string::npos) << "no lost clusters to name:\n" << check.output;
+  std::size_t at = std::string::npos;
+  for (int write = 5; write <= 80 && at == std::string::npos; ++write) {
+    fs::remove_all(sandbox.box);
+    fs::create_directories(sandbox.box);
+    fs::remove(sandbox.data + "/big.000");
+    fs::remove(sandbox.data + "/install.tdx");
+    ASSERT_EQ(killedAtWrite(write), 128 + SIGKILL);
+    check = RunCommand({Fsck(), "-n", image});
+    at = check.output.find(reclaimed);
+  }
+  ASSERT_NE(at, std::string::npos) << "no kill point left lost clusters:\n" << check.output;
   const std::string count = check.output.substr(at + reclaimed.size(), check.output.find(' ', at + reclaimed.size()) - at - reclaimed.size());
   const std::string notice = "A: « " + image + " » : " + count + " clusters perdus, laissés par une écriture interrompue (fsck.fat -a les libère)\n";
   // The leftovers beside the file to cut are named by the next cut; the user removes them.
