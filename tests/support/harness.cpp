@@ -1,13 +1,12 @@
 #include "support/harness.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
-
-#include <gtest/gtest.h>
 
 #include "platform/linux/linux_machine.h"
 #include "platform/linux/screen_text.h"
@@ -82,8 +81,12 @@ RunResult RunOn(platform::Machine& machine, const std::function<void(platform::M
   } catch (const platform::ProgramExit& exit) {
     result.exitCode = exit.code;
   }
-  // Every run: no file deleted or renamed while the program held it open.
-  EXPECT_EQ(platform::HostDos(machine).removedWhileOpen, 0u) << "a file was deleted or renamed while it was open";
+  // Every run: no file deleted or renamed while the program held it open. The fuzz targets run
+  // programs through here too and have no test framework, so the fault stops the process.
+  if (platform::HostDos(machine).removedWhileOpen != 0) {
+    std::fprintf(stderr, "a file was deleted or renamed while it was open\n");
+    std::abort();
+  }
   result.rows = ScreenRows(machine.video);
   result.memory.assign(machine.video.memory.begin(), machine.video.memory.begin() + platform::Video::kScreenBytes);
   result.cursorColumn = machine.video.cursorColumn;
