@@ -175,6 +175,20 @@ TEST_F(ProgressSafety, AnInstallExeInTheDestinationIsNeverReplaced) {
     EXPECT_EQ(at[1], c.ours ? "" : kOther);
     EXPECT_EQ(at[c.ours ? 2 : 3], "Rassemblix v0.5.5") << run.result.Text();
   }
+
+  // Stopped with floppy 2 in the drive: the running installer's file is not there to tell, so the
+  // line is shown rather than floppy 1 asked for.
+  std::filesystem::remove_all(Dest());
+  MakeSet({10000, 20000});
+  drives.WriteFile("c/DEST/install.exe", installerFile);
+  auto options = Options(kToDest + kSecondFloppy + "x" + kEscape + "O" + "O");
+  options.freeMemory = 4096;
+  Outcome run = RunInstaller(std::move(options), 1);
+  EXPECT_EQ(run.result.exitCode, 0);
+  EXPECT_TRUE(DestHas("crash.crh"));
+  EXPECT_FALSE(run.TracedShows("Insérez le disquette numéro 1"));
+  EXPECT_TRUE(run.result.Shows(kOther)) << run.result.Text();
+  EXPECT_EQ(DestFile("install.exe"), installerFile);
 }
 
 // The slices come from the floppy drive: a destination there, or a record found there, would
