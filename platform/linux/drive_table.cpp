@@ -13,9 +13,9 @@ namespace {
 
 constexpr std::string_view kDrivePrefix = "TRONSEK_DRIVE_";
 
-std::string Lookup(const std::map<std::string, std::string>& environment, const std::string& name) {
-  auto it = environment.find(name);
-  return it == environment.end() ? std::string() : it->second;
+std::string Lookup(const Environment& environment, std::string_view name) {
+  const std::string* value = environment.Find(name);
+  return value == nullptr ? std::string() : *value;
 }
 
 // Checks one mapped folder and stores it; false (with the table's error) when it is wrong.
@@ -71,12 +71,26 @@ std::string TidyHostPath(std::string_view path) {
   return out.empty() ? "/" : out;
 }
 
-DriveTable ReadDriveTable(const std::map<std::string, std::string>& environment) {
+DriveTable ReadDriveTable(const Environment& environment) {
   DriveTable table;
   table.roots[2] = "/";
   table.spelled[2] = "/";
-  for (const auto& [variable, value] : environment) {
-    if (variable.compare(0, kDrivePrefix.size(), kDrivePrefix) != 0 || value.empty()) continue;
+  // The drive variables in byte order of their names, whatever order the environment has them
+  // in: the first wrong one is the one reported.
+  const std::string* variableBefore = nullptr;
+  for (;;) {
+    std::size_t next = environment.size();
+    for (std::size_t i = 0; i < environment.size(); ++i) {
+      const std::string& name = environment.Name(i);
+      if (name.starts_with(kDrivePrefix) && !environment.Value(i).empty() &&
+          (variableBefore == nullptr || *variableBefore < name) && (next == environment.size() || name < environment.Name(next))) {
+        next = i;
+      }
+    }
+    if (next == environment.size()) break;
+    const std::string& variable = environment.Name(next);
+    const std::string& value = environment.Value(next);
+    variableBefore = &variable;
     std::string_view letter = std::string_view(variable).substr(kDrivePrefix.size());
     if (letter.size() != 1 || letter[0] < 'A' || letter[0] > 'Z') {
       table.error = variable + " : nom de lecteur inconnu (TRONSEK_DRIVE_ suivi d'une lettre de A à Z)";

@@ -1,9 +1,10 @@
 #pragma once
 // Which host folder each drive letter stands for, read from the environment.
 #include <array>
-#include <map>
 #include <string>
 #include <string_view>
+
+#include "platform/linux/environment.h"
 
 namespace platform {
 
@@ -35,7 +36,7 @@ struct DriveTable {
 // TRONSEK_DRIVE_A (a mounted medium, or an image file or block device: a FAT12 volume; a
 // missing name ending in .img is an image whose floppy is not in the drive yet) or the box TRONSEK_FLOPPIES, by default
 // ${XDG_DATA_HOME:-$HOME/.local/share}/tronsek/floppies. An empty variable counts as unset.
-DriveTable ReadDriveTable(const std::map<std::string, std::string>& environment);
+DriveTable ReadDriveTable(const Environment& environment);
 
 // "/a/./b//c/../d/" is "/a/b/d": "." and ".." and doubled slashes taken out without looking at
 // the disk. For absolute paths only.

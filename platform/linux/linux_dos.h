@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/linux/environment.h"
 
 namespace platform {
 
@@ -39,9 +39,9 @@ struct FaultResult {
 using FaultHook = std::function<FaultResult(DosOp, const std::string& hostPath)>;
 
 struct DosConfig {
-  // The environment as a map (TRONSEK_DRIVE_C, TRONSEK_DRIVE_<L>, TRONSEK_DRIVE_A,
+  // The environment (TRONSEK_DRIVE_C, TRONSEK_DRIVE_<L>, TRONSEK_DRIVE_A,
   // TRONSEK_FLOPPIES, XDG_DATA_HOME, HOME).
-  std::map<std::string, std::string> environment;
+  Environment environment;
   // The host working directory at start; gives the current drive and its directory.
   std::string hostWorkingDirectory;
   // A program's process: A: is its own for the run, and refused while another program has it.

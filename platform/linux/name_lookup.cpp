@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "platform/linux/dos_errors.h"
@@ -37,6 +39,50 @@ bool EntriesOf(const std::string& folder, std::vector<std::string>& names, std::
 
 }  // namespace
 
+std::size_t AliasMemory::Place(std::string_view key) const {
+  std::size_t low = 0;
+  std::size_t high = sorted_;
+  while (low < high) {
+    std::size_t middle = low + (high - low) / 2;
+    if (std::string_view(*order_[middle]) < key) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  return low;
+}
+
+std::string AliasMemory::Of(const std::string& path) const {
+  std::string key = path;
+  key.push_back('\0');
+  std::size_t i = Place(key);
+  if (i == sorted_ || !order_[i]->starts_with(key)) return {};
+  return order_[i]->substr(key.size());
+}
+
+void AliasMemory::Remember(const std::string& path, const std::string& alias, bool known) {
+  std::string entry = path;
+  entry.push_back('\0');
+  if (known) {
+    *order_[Place(entry)] = entry + alias;
+  } else {
+    entries_.push_back(entry + alias);
+  }
+}
+
+// Through pointers: the C library sorts only plain bytes.
+void AliasMemory::Sort() {
+  const std::size_t count = entries_.size();
+  if (sorted_ == count) return;
+  order_.reset(new std::string*[count]);
+  for (std::size_t i = 0; i < count; ++i) order_[i] = &entries_[i];
+  ::qsort(order_.get(), count, sizeof order_[0], [](const void* a, const void* b) {
+    return (*static_cast<std::string* const*>(a))->compare(**static_cast<std::string* const*>(b));
+  });
+  sorted_ = count;
+}
+
 FolderNames::Listing* FolderNames::KeptListing(const std::string& folder, const struct stat& status) {
   for (Listing& listing : kept_) {
     if (listing.kept && listing.folder == folder && listing.device == status.st_dev && listing.inode == status.st_ino &&
@@ -69,12 +115,18 @@ const std::vector<std::string>& FolderNames::AliasesOf(Listing& listing) {
   const std::string& folder = listing.folder;
   std::vector<std::string> kept(entries.size());
   for (std::size_t i = 0; i < kept.size(); ++i) {
-    if (auto it = memory_.find(host::Join(folder, entries[i])); it != memory_.end()) kept[i] = it->second;
+    kept[i] = memory_.Of(host::Join(folder, entries[i]));
   }
   listing.aliases = FolderShortNames(entries, kept);
-  for (std::size_t i = 0; i < kept.size(); ++i) {
-    if (listing.aliases[i] != entries[i]) memory_[host::Join(folder, entries[i])] = listing.aliases[i];
+  // Those given out before first, while the table still holds every entry.
+  for (bool known : {true, false}) {
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+      if (listing.aliases[i] != entries[i] && kept[i].empty() != known) {
+        memory_.Remember(host::Join(folder, entries[i]), listing.aliases[i], known);
+      }
+    }
   }
+  memory_.Sort();
   listing.aliased = true;
   return listing.aliases;
 }

@@ -6,7 +6,7 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,8 +20,26 @@ namespace platform {
 // The aliases given out in one run, keyed by the host path of their entries. Numbers go to long
 // names in byte order, so a long name added to a folder could otherwise take the number of one
 // the program already holds: remembered, a path the program was given keeps leading to the same
-// file.
-using AliasMemory = std::map<std::string, std::string>;
+// file. Held as "host path NUL alias" texts (a host path holds no NUL), found through a table
+// in byte order: a folder of thousands of long names looks each one up, and adds them at once.
+class AliasMemory {
+ public:
+  // The alias given out for the host path, empty when none.
+  std::string Of(const std::string& path) const;
+  // Remembers `alias` for the host path; `known`: one was given out for it before (Of not
+  // empty), and nothing was added since the last Sort.
+  void Remember(const std::string& path, const std::string& alias, bool known);
+  // Orders the table again, once entries were added.
+  void Sort();
+
+ private:
+  // Where the entry of `key` (a path and its NUL) is, or would go, in the table.
+  std::size_t Place(std::string_view key) const;
+
+  std::vector<std::string> entries_;
+  std::unique_ptr<std::string*[]> order_;  // entries_ in byte order, as of the last Sort
+  std::size_t sorted_ = 0;
+};
 
 // The host folders' entries as the lookups read them, kept while a folder stays as it was read,
 // so that a path used again and again (the folder of the file being cut, at every slice) does

@@ -136,7 +136,7 @@ int RunProgram(int argc, char** argv, void (*program)(Machine&, std::string_view
   MachineOptions options;
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
     const char* equals = std::strchr(*entry, '=');
-    if (equals != nullptr) options.dos.environment[std::string(*entry, static_cast<std::size_t>(equals - *entry))] = equals + 1;
+    if (equals != nullptr) options.dos.environment[std::string_view(*entry, static_cast<std::size_t>(equals - *entry))] = equals + 1;
   }
   options.dos.hostWorkingDirectory = WorkingDirectory();
   options.dos.lockDrive = true;
