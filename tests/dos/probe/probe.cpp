@@ -7,16 +7,17 @@
 // PROBE.COM SCREEN instead writes what text memory shows, as 25 lines with trailing blanks cut:
 // run after a program in the same session, it tells what that program left on the screen.
 //
-// PROBE.COM FONT writes the BIOS's 8x16 font (int 10h/1130h), 4096 bytes: a bench that only has
-// the emulator's pixels reads the text screen with it.
+// PROBE.COM FONT writes the BIOS's 8x16 font (int 10h/1130h) into C:\FONT.BIN, 4096 bytes: a
+// bench that only has the emulator's pixels reads the text screen with it.
 //
 // PROBE.COM WATCH PROGRAM ARGUMENTS runs the program (int 21h/4B00h) with int 21h hooked, and at
 // the program's end (its 4Ch, before DOS closes anything) appends one line to C:\WATCH.TXT: its
 // exit code, whether its PSP is the one it started with (the vectors DOS restores, the parent,
 // the environment, the standard handles), whether the handle table is its own 20 entries, the
 // handles left open, whether DOS still knows every handle of the table, and how many of the
-// program's closes DOS refused (a handle closed twice). The line is written before DOS ends the
-// program, so it stays even when the emulator itself fails in the end. The probe then ends with
+// program's closes DOS refused (a handle closed twice); and writes the screen the program left
+// into C:\WATCHSCR.TXT (as PROBE.COM SCREEN), before the shell writes anything over it. Both are
+// written before DOS ends the program, so they stay even when the emulator itself fails then. The probe then ends with
 // the program's exit code.
 //
 // PROBE.COM LEAVE FILE CODE opens the file and ends without closing it (DOS closes it).
@@ -157,11 +158,12 @@ void WriteOut(const void* bytes, std::uint16_t count) {
                : "a"(std::uint16_t{0x1130}), "b"(std::uint16_t{0x0600})
                : "cx", "dx", "memory");
   CopyFromFar(font, segment, offset, sizeof font);
-  WriteOut(font, sizeof font);
-  End(0);
+  End(WriteFile("C:\\FONT.BIN", reinterpret_cast<const char*>(font), sizeof font) ? 0 : 1);
 }
 
-[[noreturn]] void DumpScreen() {
+// What text memory shows, as 25 lines of CR LF with trailing blanks cut; screenLength bytes.
+std::uint16_t screenLength;
+const char* ScreenRows() {
   static char rows[25 * 82];
   std::uint16_t used = 0;
   for (std::uint16_t row = 0; row < 25; ++row) {
@@ -175,7 +177,13 @@ void WriteOut(const void* bytes, std::uint16_t count) {
     rows[used++] = '\r';
     rows[used++] = '\n';
   }
-  WriteOut(rows, used);
+  screenLength = used;
+  return rows;
+}
+
+[[noreturn]] void DumpScreen() {
+  const char* rows = ScreenRows();
+  WriteOut(rows, screenLength);
   End(0);
 }
 
@@ -298,6 +306,7 @@ extern "C" void WatchOnEnd() {
   std::uint16_t probe = OwnSegment();
   std::uint32_t execStack = PeekDword(probe, 0x2E);
   SetPsp(probe);
+  WriteFile("C:\\WATCHSCR.TXT", ScreenRows(), screenLength);  // first: the line says both are there
   AppendToFile("C:\\WATCH.TXT", line, lineLength);
   SetPsp(psp);
   PokeWord(probe, 0x2E, static_cast<std::uint16_t>(execStack));

@@ -159,7 +159,7 @@ class Session {
       const names = floppies.map((_, i) => `a${i + 1}.img`).join(" ");
       autoexec.push(`imgmount a ${names} -t floppy${readOnly ? " -ro" : ""}`);
     }
-    autoexec.push("c:", "PROBE.COM FONT >C:\\FONT.BIN", ...commands, "echo end>C:\\END.TXT");
+    autoexec.push("c:", "PROBE.COM FONT", ...commands, "echo end>C:\\END.TXT");
     const conf = ["[sdl]", "autolock=false", "[dosbox]", "machine=svga_s3", "[cpu]", "core=normal",
       `cycles=${cycles}`, "[autoexec]", ...autoexec].join("\n") + "\n";
     const init = [{ dosboxConf: conf, jsdosConf: { version: "8" } },
@@ -243,6 +243,14 @@ class Session {
     }
   }
 
+  // The screen the last watched program left at its end, before the shell wrote over it.
+  async finalScreen() {
+    const bytes = await this.file("c/WATCHSCR.TXT");
+    if (bytes === null) return null;
+    const rows = bytes.toString("latin1").split("\r\n").slice(0, 25);
+    return rows.map((row) => [...row].map((c) => cp437ToText(c.charCodeAt(0))).join("")).join("\n");
+  }
+
   // The watch's lines so far, one per program that ended.
   async watched() {
     const bytes = await this.file("c/WATCH.TXT");
@@ -313,34 +321,59 @@ function cleanEnd(fields) {
   return fields.psp === "kept" && fields.table === "own" && fields.dead === "no" && fields.shared === "no";
 }
 
-// Runs one case on a fresh emulator. An emulator abort is the case's failure, except one: this
-// build of DOSBox-X aborts now and then in DOS_CloseFile while DOS_Terminate closes what a
-// program left open (a dangling file object of its own), after the watch has shown that
-// program's end clean (its PSP and handle table intact, every handle known to DOS, no close
-// refused). Such a run is the emulator's fault: it is said, and the case runs again, at most
-// twice.
-async function runCase(name, body) {
+// Runs one case (an async function of `start` and `arg`, exported by name from `file`) in a Node process
+// of its own, on a fresh emulator: its result, Buffers included. An emulator abort is the case's
+// failure, except one: this build of DOSBox-X aborts now and then in DOS_CloseFile while
+// DOS_Terminate closes what a program left open, a fault of its own (PROBE.COM LEAVE, which only
+// opens a file and ends, meets it too). When the watch has shown every program's end clean
+// before it (PSP and handle table intact, every handle known to DOS, no close refused; a line
+// for each of our programs that ended), the run
+// is said to be the emulator's fault and the case runs again, at most three times in all. A dead
+// emulator keeps failing in the background: hence a process for each run.
+async function runIsolated(file, name, arg = "") {
+  const { spawn } = require("node:child_process");
   for (let attempt = 1; ; ++attempt) {
-    abort = null;
-    let session = null;
-    try {
-      return await body(async (options) => (session = await Session.start(options)));
-    } catch (error) {
-      const lines = error.abort ? await watchedSafely(session) : [];
-      const inTerminate = error.abort && error.abort.functions.includes("DOS_Terminate(unsigned short, bool, unsigned char)");
-      const clean = lines.length > 0 && lines.every((l) => cleanEnd(parseWatch(l)));
-      if (!inTerminate || !clean || attempt === 3) throw error;
-      console.log(`# ${name}: ${error.message}, after a clean end (${lines[lines.length - 1]}): ` +
-                  "the emulator's own fault, running the case again");
-    } finally {
-      if (session) await session.close();
-    }
+    const child = spawn(process.execPath, [path.join(__dirname, "run_case.js"), file, name, arg], { stdio: ["ignore", "pipe", "inherit"] });
+    let out = "";
+    child.stdout.on("data", (d) => (out += d));
+    await new Promise((resolve) => child.on("close", resolve));
+    const report = out.split("\n").find((l) => l.startsWith("CASE "));
+    if (!report) throw new Error(`case ${name} ended without a report:\n${out.slice(-3000)}`);
+    const { result, error, abort: aborted, watched } = JSON.parse(report.slice(5), (key, value) =>
+      value && typeof value === "object" && typeof value.base64 === "string" ? Buffer.from(value.base64, "base64") : value);
+    if (result !== undefined) return result;
+    const inTerminate = aborted && aborted.functions.includes("DOS_Terminate(unsigned short, bool, unsigned char)");
+    // Every program of ours that ended had its line first, so an abort with no line was at the
+    // end of the probe's own FONT run or of the shell's.
+    const clean = watched.every((l) => cleanEnd(parseWatch(l)));
+    if (!inTerminate || !clean || attempt === 3) throw new Error(error);
+    console.log(`# ${name}: ${error.split("\n")[0]}, after clean ends (${watched.join("; ") || "none of ours yet"}): ` +
+                "the emulator's own fault, running the case again");
   }
 }
 
-// The watch's lines of a session whose emulator may have aborted (its file tree is in memory
-// still, but the emulator answers no more): what the watch wrote before, read from the tree
-// the session was given and kept, or nothing.
+// In the case's own process (run_case.js): the case, and one line "CASE {json}" for the parent.
+async function runHere(file, name, arg) {
+  let session = null;
+  const start = async (options) => (session = await Session.start(options));
+  const encode = (value) => {
+    if (Buffer.isBuffer(value)) return { base64: value.toString("base64") };
+    if (Array.isArray(value)) return value.map(encode);
+    if (value && typeof value === "object") return Object.fromEntries(Object.entries(value).map(([k, v]) => [k, encode(v)]));
+    return value;
+  };
+  let report;
+  try {
+    report = { result: encode(await require(file)[name](start, arg)) };
+  } catch (error) {
+    const watched = error.abort ? await watchedSafely(session) : [];
+    report = { error: String(error && error.stack || error), abort: error.abort ?? null, watched };
+  }
+  process.stdout.write("CASE " + JSON.stringify(report) + "\n", () => process.exit(0));
+}
+
+// The watch's lines of a session whose emulator has aborted (its file tree may still answer),
+// or nothing.
 async function watchedSafely(session) {
   if (session === null) return [];
   const saved = abort;
@@ -354,4 +387,4 @@ async function watchedSafely(session) {
   }
 }
 
-module.exports = { Session, dosProgram, parseWatch, cleanEnd, sleep, runCase };
+module.exports = { Session, dosProgram, parseWatch, cleanEnd, sleep, runIsolated, runHere };
