@@ -58,6 +58,14 @@ class SliceCheckTest : public InstallerTest {
     slice[slice.size() / 2] ^= 0x20;
     drives.WriteFile(Disk(n) + "/" + SliceName(index), slice);
   }
+  // A fresh set with its sums, floppy n damaged and a good copy of it as floppy 4.
+  void MakeSetWithDamagedFloppy(int n) {
+    std::filesystem::remove_all(Dest());
+    std::filesystem::remove_all(drives.floppies);
+    MakeSet(sizes);
+    WriteSums(SumsOf(data, sizes));
+    Damage(n);
+  }
   static bool Shows(const Outcome& run, const std::string& text) {
     return run.TracedShows(text) || run.result.Shows(text);
   }
@@ -66,11 +74,7 @@ class SliceCheckTest : public InstallerTest {
 TEST_F(SliceCheckTest, ADamagedFloppyIsNamedAndAGoodCopyOfItMakesTheFileWhole) {
   for (int damaged = 1; damaged <= 3; ++damaged) {
     SCOPED_TRACE(damaged);
-    std::filesystem::remove_all(Dest());
-    std::filesystem::remove_all(drives.floppies);
-    MakeSet(sizes);
-    WriteSums(SumsOf(data, sizes));
-    Damage(damaged);
+    MakeSetWithDamagedFloppy(damaged);
     // Floppies 2 and 3, then at the damaged floppy's prompt the good copy (floppy 4 of the box).
     Outcome run = RunInstaller(Options(kToDest + kNextFloppy + kNextFloppy + kNextFloppy + kSuccessKey), 1);
     ASSERT_EQ(run.result.exitCode, 0) << run.result.Text();
@@ -90,11 +94,7 @@ TEST_F(SliceCheckTest, ADamagedCopyKeepsNamingAndRecordingTheDamagedFloppy) {
   const std::size_t starts[] = {0, 10000, 22000};
   for (int damaged = 1; damaged <= 3; ++damaged) {
     SCOPED_TRACE(damaged);
-    std::filesystem::remove_all(Dest());
-    std::filesystem::remove_all(drives.floppies);
-    MakeSet(sizes);
-    WriteSums(SumsOf(data, sizes));
-    Damage(damaged);
+    MakeSetWithDamagedFloppy(damaged);
     std::string copy = SliceOf(data, static_cast<std::size_t>(damaged - 1));
     copy[copy.size() / 3] ^= 0x04;
     drives.WriteFile(Disk(4) + "/" + SliceName(static_cast<std::size_t>(damaged - 1)), copy);
