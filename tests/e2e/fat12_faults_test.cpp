@@ -2,7 +2,9 @@
 // in the middle of a slice copy, sparse images on a small tmpfs that fills up. The programs
 // prompt and report as on any floppy, nothing is lost, and every image stays clean for fsck.fat.
 // Mounting needs root.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -125,60 +127,174 @@ TEST(ImageFaults, SparseImagesOnAFullTmpfsFailTheWriteAndGoOnOnceThereIsRoom) {
   ExpectClean(box + "/disk002.img");
 }
 
-// The splitter killed (SIGKILL injected by strace at a write to the medium) while F12's blank
-// image is made, then half-way through the first floppy. No image under a floppy's name is ever
-// left unformatted, and the clusters the cut-off write left taken are named by the next run of
-// either program, counted as fsck.fat counts them.
+// The splitter cutting `source` onto a box of images, killed (SIGKILL injected by strace) at its
+// `write`th write to a medium; its exit status.
+int KilledAtWrite(const Sandbox& sandbox, const std::string& source, int write) {
+  ProgramRun run("/usr/bin/strace", {"-f", "-o", "/dev/null", "-e", "trace=pwrite64", "-e",
+                            "inject=pwrite64:signal=SIGKILL:when=" + std::to_string(write), TRONSEK_BIN, source},
+                 sandbox.tools, sandbox.Environment(ImageBox()), sandbox.scratch);
+  run.Type("Essai\r\r\r" + std::string(1, '\0') + kF12 + std::string(1, '\0') + "\r" + std::string(1, '\0'));
+  return run.Wait();
+}
+
+constexpr char kNoStrace[] = "strace missing (scripts/setup-deps installs it)";
+constexpr char kNoPtrace[] = "strace cannot stop a program here (no ptrace)";
+
+// The clusters fsck.fat gives back on an image: those taken in its FAT (as mtools counts free
+// space) less those fsck.fat finds in use once it has mended the volume.
+int ClustersFsckGivesBack(const std::string& image) {
+  const std::string listing = RunCommand({"env", "MTOOLSRC=/dev/null", "MTOOLS_SKIP_CHECK=1", "mdir", "-i", image, "::"}).output;
+  const std::size_t line = listing.rfind('\n', listing.find(" bytes free"));
+  std::string free;
+  for (std::size_t i = line + 1; i < listing.find(" bytes free"); ++i) {
+    if (listing[i] >= '0' && listing[i] <= '9') free += listing[i];
+  }
+  const std::string summary = RunCommand({Fsck(), "-n", image}).output;
+  const std::size_t slash = summary.rfind('/');
+  const std::size_t used = summary.rfind(' ', slash) + 1;
+  if (free.empty() || slash == std::string::npos) return -1;
+  const int total = std::stoi(summary.substr(slash + 1)), inUse = std::stoi(summary.substr(used, slash - used));
+  return total - std::stoi(free) / 512 - inUse;
+}
+
+// The splitter killed while F12's blank image is made, then half-way through the first floppy.
+// No image under a floppy's name is ever left unformatted, and the clusters the cut-off write
+// left taken are named by the next run of either program, counted as fsck.fat gives them back:
+// clusters no entry names (a kill before a new file's entry), and a chain linked past its
+// file's size (a kill before a growing file's entry), which the next cut frees with the file.
 TEST(ImageFaults, AKilledSplitterLeavesNoHalfMadeImageAndItsLostClustersAreNamed) {
-  if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace missing (scripts/setup-deps installs it)";
+  if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << kNoStrace;
   Sandbox sandbox;
   const std::string source = sandbox.data + "/big.bin";
   WriteHostFile(source, PatternBytes(3000000, 12));
   const std::string image = sandbox.box + "/disk001.img";
-  auto killedAtWrite = [&](int write) {
-    ProgramRun run("/usr/bin/strace", {"-f", "-o", "/dev/null", "-e", "trace=pwrite64", "-e",
-                              "inject=pwrite64:signal=SIGKILL:when=" + std::to_string(write), TRONSEK_BIN, source},
-                   sandbox.tools, sandbox.Environment(ImageBox()), sandbox.scratch);
-    run.Type("Essai\r\r\r" + std::string(1, '\0') + kF12 + std::string(1, '\0') + "\r" + std::string(1, '\0'));
-    return run.Wait();
-  };
   // The first write to a medium formats the blank floppy 1.
-  if (killedAtWrite(1) != 128 + SIGKILL) GTEST_SKIP() << "strace cannot stop a program here (no ptrace)";
+  if (KilledAtWrite(sandbox, source, 1) != 128 + SIGKILL) GTEST_SKIP() << kNoPtrace;
   EXPECT_FALSE(fs::exists(image)) << "a half-made image took the floppy's name";
-  // A later write that falls inside a new file's data, before its entry names its clusters: the
-  // first kill point from which fsck.fat finds clusters no entry names.
-  CommandResult check;
-  const std::string reclaimed = "Reclaimed ";
-  std::size_t at = std::string::npos;
-  for (int write = 5; write <= 80 && at == std::string::npos; ++write) {
-    fs::remove_all(sandbox.box);
-    fs::create_directories(sandbox.box);
+  struct Leftover {
+    const char* what;
+    const char* fsckSays;  // what fsck.fat -n says of the kill point
+    bool outlivesTheNextCut;
+  };
+  for (const Leftover& leftover : {Leftover{"clusters no entry names", "Reclaimed ", true},
+                                   Leftover{"a chain longer than its file", "Truncating file to", false}}) {
+    SCOPED_TRACE(leftover.what);
+    // The first kill point from which fsck.fat says so, with both FATs alike.
+    std::string check;
+    bool found = false;
+    for (int write = 5; write <= 120 && !found; ++write) {
+      fs::remove_all(sandbox.box);
+      fs::create_directories(sandbox.box);
+      fs::remove(sandbox.data + "/big.000");
+      fs::remove(sandbox.data + "/install.tdx");
+      ASSERT_EQ(KilledAtWrite(sandbox, source, write), 128 + SIGKILL);
+      check = RunCommand({Fsck(), "-n", image}).output;
+      found = Holds(check, leftover.fsckSays) && !Holds(check, "FATs differ");
+    }
+    ASSERT_TRUE(found) << "no kill point left " << leftover.what << ":\n" << check;
+    const int lost = ClustersFsckGivesBack(image);
+    ASSERT_GT(lost, 0) << check;
+    auto notice = [&](int count) {
+      return "A: « " + image + " » : " + std::to_string(count) +
+             " clusters perdus, laissés par une écriture interrompue (fsck.fat -a les libère)\n";
+    };
+    // The leftovers beside the file to cut are named by the next cut; the user removes them.
     fs::remove(sandbox.data + "/big.000");
     fs::remove(sandbox.data + "/install.tdx");
-    ASSERT_EQ(killedAtWrite(write), 128 + SIGKILL);
-    check = RunCommand({Fsck(), "-n", image});
-    at = check.output.find(reclaimed);
+    std::string failure;
+    {
+      ProgramRun run(TRONSEK_BIN, {source}, sandbox.tools, sandbox.Environment(ImageBox()), sandbox.scratch);
+      std::vector<Step> steps = SplitterToFirstFloppy();
+      steps.push_back({"Veuillez insérer la disquette n°2", "\x1b"});
+      ASSERT_TRUE(Drive(run, steps, failure)) << failure;
+      run.Wait();
+      EXPECT_TRUE(Holds(run.Output(), "tronsek: " + notice(lost))) << run.Output();
+    }
+    const int left = ClustersFsckGivesBack(image);
+    EXPECT_EQ(left > 0, leftover.outlivesTheNextCut) << left << " clusters left after the next cut";
+    ProgramRun run(sandbox.installer, {}, sandbox.scratch, sandbox.Environment({"TRONSEK_IN_DRIVE=1", "TRONSEK_CWD=A:\\"}),
+                   sandbox.scratch);
+    ASSERT_TRUE(Drive(run, {{"Entrez le répertoire destination", "\r"}}, failure)) << failure;
+    EXPECT_EQ(run.Wait(), 0);
+    if (left > 0) {
+      EXPECT_TRUE(Holds(run.Output(), ": " + notice(left))) << run.Output();
+    } else {
+      EXPECT_FALSE(Holds(run.Output(), "clusters perdus")) << run.Output();
+    }
   }
-  ASSERT_NE(at, std::string::npos) << "no kill point left lost clusters:\n" << check.output;
-  const std::string count = check.output.substr(at + reclaimed.size(), check.output.find(' ', at + reclaimed.size()) - at - reclaimed.size());
-  const std::string notice = "A: « " + image + " » : " + count + " clusters perdus, laissés par une écriture interrompue (fsck.fat -a les libère)\n";
-  // The leftovers beside the file to cut are named by the next cut; the user removes them.
-  fs::remove(sandbox.data + "/big.000");
-  fs::remove(sandbox.data + "/install.tdx");
-  std::string failure;
-  {
-    ProgramRun run(TRONSEK_BIN, {source}, sandbox.tools, sandbox.Environment(ImageBox()), sandbox.scratch);
-    std::vector<Step> steps = SplitterToFirstFloppy();
-    steps.push_back({"Veuillez insérer la disquette n°2", "\x1b"});
-    ASSERT_TRUE(Drive(run, steps, failure)) << failure;
-    run.Wait();
-    EXPECT_TRUE(Holds(run.Output(), "tronsek: " + notice)) << run.Output();
+}
+
+// A blank whose maker was killed is removed by the next program that opens the box, whether it
+// makes a blank or finds floppy 1 there; a file of a process still running, one its maker holds
+// locked (from another pid namespace), and anything not named as a blank stay.
+TEST(ImageFaults, ABlankLeftByAKilledSplitterIsRemovedByTheNextRunAndNothingElse) {
+  if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << kNoStrace;
+  Sandbox sandbox;
+  const std::string source = sandbox.data + "/big.bin";
+  WriteHostFile(source, PatternBytes(2000000, 15));
+  struct NextRun {
+    const char* what;
+    bool floppyOneThere;  // false: the splitter makes it as a blank
+  };
+  for (const NextRun& next : {NextRun{"the splitter, making floppy 1", false}, NextRun{"the installer", true}}) {
+    SCOPED_TRACE(next.what);
+    fs::remove_all(sandbox.box);
+    fs::create_directories(sandbox.box);
+    if (KilledAtWrite(sandbox, source, 1) != 128 + SIGKILL) GTEST_SKIP() << kNoPtrace;
+    std::vector<std::string> made;
+    for (const auto& entry : fs::directory_iterator(sandbox.box)) made.push_back(entry.path().filename().string());
+    ASSERT_EQ(made.size(), 1u) << "the kill left no half-made blank";
+    const std::string killed = made.front();
+    ASSERT_TRUE(killed.starts_with("disk001.img.") && killed.ends_with(".new")) << killed;
+    const std::string gone = killed.substr(12, killed.size() - 12 - 4);  // the killed maker's number
+    const std::string alive = std::to_string(::getpid());
+    struct Planted {
+      std::string name;
+      enum { kFile, kLockedFile, kFolder, kLink } kind;
+      bool stays;
+    };
+    const std::vector<Planted> planted = {
+        {"disk007.img." + gone + ".new", Planted::kFile, false},
+        {"disk002.img." + alive + ".new", Planted::kFile, true},
+        {"disk003.img." + gone + ".new", Planted::kLockedFile, true},
+        {"disk004.img." + gone + ".old", Planted::kFile, true},
+        {"notes." + gone + ".new", Planted::kFile, true},
+        {"disk005." + gone + ".new", Planted::kFile, true},
+        {"disk006.img." + gone + ".new", Planted::kFolder, true},
+        {"disk008.img." + gone + ".new", Planted::kLink, true},
+    };
+    std::vector<int> locks;
+    for (const Planted& p : planted) {
+      const std::string path = sandbox.box + "/" + p.name;
+      if (p.kind == Planted::kFolder) fs::create_directory(path);
+      if (p.kind == Planted::kLink) fs::create_symlink(source, path);
+      if (p.kind == Planted::kFile || p.kind == Planted::kLockedFile) WriteHostFile(path, "blank");
+      if (p.kind == Planted::kLockedFile) {
+        locks.push_back(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        ASSERT_EQ(::flock(locks.back(), LOCK_EX | LOCK_NB), 0);
+      }
+    }
+    if (next.floppyOneThere) {
+      ASSERT_EQ(RunCommand({"env", "MTOOLSRC=/dev/null", "mformat", "-C", "-f", "1440", "-i", sandbox.box + "/disk001.img", "::"}).status, 0);
+    }
+    std::string failure;
+    if (next.floppyOneThere) {
+      // Started where there is no script, it ends at once: opening the box is all it does.
+      ProgramRun run(sandbox.installer, {}, sandbox.scratch, sandbox.Environment(), sandbox.scratch);
+      EXPECT_NE(run.Wait(), -1);
+    } else {
+      ProgramRun run(TRONSEK_BIN, {source}, sandbox.tools, sandbox.Environment(ImageBox()), sandbox.scratch);
+      std::vector<Step> steps = SplitterToFirstFloppy();
+      steps.push_back({"Veuillez insérer la disquette n°2", "\x1b"});
+      ASSERT_TRUE(Drive(run, steps, failure)) << failure;
+      run.Wait();
+    }
+    for (int fd : locks) ::close(fd);
+    EXPECT_FALSE(fs::exists(sandbox.box + "/" + killed));
+    for (const Planted& p : planted) EXPECT_EQ(fs::exists(fs::symlink_status(sandbox.box + "/" + p.name)), p.stays) << p.name;
+    EXPECT_TRUE(fs::exists(source));
+    ExpectClean(sandbox.box + "/disk001.img");
   }
-  ProgramRun run(sandbox.installer, {}, sandbox.scratch, sandbox.Environment({"TRONSEK_IN_DRIVE=1", "TRONSEK_CWD=A:\\"}),
-                 sandbox.scratch);
-  ASSERT_TRUE(Drive(run, {{"Entrez le répertoire destination", "\r"}}, failure)) << failure;
-  EXPECT_EQ(run.Wait(), 0);
-  EXPECT_TRUE(Holds(run.Output(), ": " + notice)) << run.Output();
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 // A blank DOS floppy: boot sector, two FATs, an empty root directory.
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <stdio.h>
@@ -8,6 +12,7 @@
 #include <cerrno>
 #include <ctime>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/linux/fat12/little_endian.h"
@@ -19,7 +24,47 @@ namespace {
 // The boot code of a disk that holds no system: int 18h, where the BIOS tries the next drive.
 constexpr std::uint8_t kNoSystem[] = {0xCD, 0x18, 0xEB, 0xFE};
 
+// The process that makes a blank named `name` ("disk003.img.<pid>.new"), 0 for any other name.
+pid_t MakerOf(std::string_view name) {
+  constexpr std::string_view kEnd = ".new";
+  if (name.size() < 4 + 1 + 5 + 1 + kEnd.size() || name.substr(0, 4) != "disk" || !name.ends_with(kEnd)) return 0;
+  name.remove_suffix(kEnd.size());
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return 0;
+  const std::string_view floppy = name.substr(4, dot - 4), pid = name.substr(dot + 1);
+  auto digits = [](std::string_view text) {
+    return !text.empty() && text.size() <= 9 && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (!floppy.ends_with(".img")) return 0;
+  if (!digits(floppy.substr(0, floppy.size() - 4)) || !digits(pid) || pid[0] == '0') return 0;
+  long number = 0;
+  for (char c : pid) number = number * 10 + (c - '0');
+  return static_cast<pid_t>(number);
+}
+
 }  // namespace
+
+// A blank whose maker was killed stays under its making name. It is removed only when that
+// process is gone and no one holds the file locked (a maker in another pid namespace does).
+void RemoveAbandonedBlanks(const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  const int at = ::dirfd(dir);
+  while (const dirent* entry = ::readdir(dir)) {
+    const pid_t maker = MakerOf(entry->d_name);
+    if (maker <= 0 || ::kill(maker, 0) == 0 || errno != ESRCH) continue;
+    const int fd = ::openat(at, entry->d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) continue;
+    struct stat held {}, named {};
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+        ::fstatat(at, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev &&
+        named.st_ino == held.st_ino) {
+      ::unlinkat(at, entry->d_name, 0);
+    }
+    ::close(fd);
+  }
+  ::closedir(dir);
+}
 
 std::uint32_t NewSerial() {
   static std::uint32_t made = 0;
@@ -68,8 +113,11 @@ int Format(Medium& medium, const Geometry& g, std::uint32_t serial) {
 }
 
 // The image is made whole under a name of its own (this process's), then takes its name: a kill
-// half-way leaves no image under it that is not a formatted floppy.
+// half-way leaves no image under it that is not a formatted floppy, and the next blank made in
+// that folder removes what the kill left.
 int CreateImage(const std::string& hostPath, const Geometry& geometry) {
+  const std::size_t slash = hostPath.rfind('/');
+  RemoveAbandonedBlanks(slash == std::string::npos ? "." : slash == 0 ? "/" : hostPath.substr(0, slash));
   const std::string making = hostPath + "." + std::to_string(::getpid()) + ".new";
   int fd = -1;
   for (int attempt = 0; attempt < 2 && fd < 0; ++attempt) {
@@ -78,8 +126,9 @@ int CreateImage(const std::string& hostPath, const Geometry& geometry) {
     if (fd < 0 && errno == EEXIST && attempt == 0) ::unlink(making.c_str());
   }
   if (fd < 0) return errno;
+  // Held while it is made: no other process takes it for abandoned.
+  ::flock(fd, LOCK_EX | LOCK_NB);
   int e = ::ftruncate(fd, static_cast<off_t>(std::uint64_t{geometry.totalSectors} * geometry.bytesPerSector)) == 0 ? 0 : errno;
-  ::close(fd);
   std::unique_ptr<Medium> medium;
   if (e == 0) e = OpenMedium(making, medium);
   if (e == 0) e = Format(*medium, geometry, NewSerial());
@@ -91,6 +140,7 @@ int CreateImage(const std::string& hostPath, const Geometry& geometry) {
     if (e == EINVAL) e = ::link(making.c_str(), hostPath.c_str()) == 0 ? 0 : errno;
   }
   ::unlink(making.c_str());
+  ::close(fd);
   return e;
 }
 

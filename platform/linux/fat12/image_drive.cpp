@@ -331,6 +331,7 @@ std::int32_t VolumeDrive::FreeSpace() {
 }
 
 std::unique_ptr<ImageDrive> Open(const std::string& hostPath, const int* floppy) {
+  if (floppy != nullptr) fat12::RemoveAbandonedBlanks(hostPath);  // a box opened after a kill
   return std::make_unique<VolumeDrive>(hostPath, floppy);
 }
 

@@ -134,7 +134,7 @@ struct Volume::Impl {
   std::vector<OpenFile> files;
   bool damaged = false;
   std::string why;
-  std::uint32_t lost = 0;  // clusters found taken that no entry names
+  std::uint32_t lost = 0;  // clusters found taken that no file needs
 
   std::uint64_t Offset(std::uint32_t sector) const { return std::uint64_t{sector} * sectorBytes; }
   std::uint32_t ClusterSector(std::uint16_t cluster) const { return dataStart + (cluster - 2u) * clusterSectors; }
@@ -713,8 +713,12 @@ struct Volume::Impl {
         if ((e[11] & kDirectoryAttribute) != 0) {
           if (first == 0) return Damage("un répertoire sans cluster");
           directories.push_back(first);
-        } else if (Get32(e + 28) > clusters * clusterBytes) {
+        } else if (const std::uint64_t needed = (Get32(e + 28) + std::uint64_t{clusterBytes} - 1) / clusterBytes; needed > clusters) {
           return Damage("un fichier plus grand que sa chaîne");
+        } else {
+          // Linked past the file's size: a growth cut off before its entry. fsck.fat cuts the
+          // chain back there and frees the rest, so they are lost as well.
+          lost += static_cast<std::uint32_t>(clusters - needed);
         }
       }
       if (error != 0) Damage("un répertoire illisible");

@@ -84,6 +84,9 @@ int Format(Medium& medium, const Geometry& geometry, std::uint32_t serial);
 // A new image file of that geometry, formatted (sparse where it is blank); an existing file is
 // never overwritten (EEXIST). Returns 0 or the errno; nothing is left behind on failure.
 int CreateImage(const std::string& hostPath, const Geometry& geometry);
+// Removes from `folder` the blanks ("diskNNN.img.<pid>.new") that a process killed while making
+// one left behind; never a file of a process still running, nor any other file.
+void RemoveAbandonedBlanks(const std::string& folder);
 // A volume serial number as DOS makes one, from the date and time.
 std::uint32_t NewSerial();
 
@@ -156,7 +159,8 @@ class Volume {
 
   std::uint32_t serial() const;
   bool damaged() const;
-  // Clusters the FAT found taken at mount that no entry names (lost, as fsck.fat counts them).
+  // Clusters the FAT found taken at mount that no file needs: named by no entry, or linked past
+  // their file's size (lost, as fsck.fat gives them back).
   std::uint32_t lostClusters() const;
   bool anyOpen() const;
   // Whether the medium now holds what this volume holds in memory (the same floppy, unchanged
