@@ -4,8 +4,8 @@
 #include <string>
 
 #include "fuzz/fuzz_check.h"
-#include "platform/linux/dos_errors.h"
-#include "platform/linux/dos_path.h"
+#include "platform/linux/drives/dos_errors.h"
+#include "platform/linux/drives/dos_path.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "fuzz/fuzz_check.h"
-#include "platform/linux/fat12/volume.h"
+#include "platform/linux/drives/fat12/volume.h"
 #include "support/memory_medium.h"
 
 namespace {

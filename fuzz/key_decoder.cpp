@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
-#include "platform/linux/byte_source.h"
-#include "platform/linux/frontend.h"
-#include "platform/linux/key_decoder.h"
+#include "platform/linux/terminal/byte_source.h"
+#include "platform/linux/terminal/frontend.h"
+#include "platform/linux/terminal/key_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);

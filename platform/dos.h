@@ -1,7 +1,7 @@
 #pragma once
 // The DOS file services (int 21h) as the programs call them. Paths and names are cp437 bytes, as
 // the programs hold them; every call returns a DOS error number (0 for success). Each host makes
-// its own kind of Dos (the Linux one maps drive letters to host folders, platform/linux/linux_dos.h).
+// its own kind of Dos (the Linux one maps drive letters to host folders, platform/linux/drives/linux_dos.h).
 #include <cstdint>
 #include <string_view>
 

@@ -1,7 +1,7 @@
 // The copy buffer on Linux is the machine's copy ring (copy_ring.h); its handle holds the ring's
 // address. Reads and writes through it are in dos.cpp, with the files they carry bytes for.
 #include "platform/crc32c.h"
-#include "platform/linux/copy_ring.h"
+#include "platform/linux/drives/copy_ring.h"
 #include "platform/machine.h"
 
 namespace platform {

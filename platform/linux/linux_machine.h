@@ -1,4 +1,8 @@
 #pragma once
+// platform/linux/: a Linux program's start-up and end (main, the run as a process, the exit
+// path, the environment) and the machine that ties the terminal (terminal/) to the drives
+// (drives/).
+//
 // The machine on Linux: what it is made from (the environment, a terminal or a key script), the
 // exception its exit path throws, and the run of a program as a process.
 #include <cstdint>
@@ -6,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/linux/linux_dos.h"
+#include "platform/linux/drives/linux_dos.h"
 #include "platform/machine.h"
 
 namespace platform {
@@ -57,4 +61,4 @@ int RunProgram(int argc, char** argv, void (*program)(Machine&, std::string_view
 }  // namespace platform
 
 // MachineOptions owns its Frontend, so whoever makes or drops options needs the whole type.
-#include "platform/linux/frontend.h"
+#include "platform/linux/terminal/frontend.h"

@@ -8,10 +8,10 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "platform/linux/copy_ring.h"
-#include "platform/linux/frontend.h"
-#include "platform/linux/headless.h"
-#include "platform/linux/screen_text.h"
+#include "platform/linux/drives/copy_ring.h"
+#include "platform/linux/terminal/frontend.h"
+#include "platform/linux/terminal/headless.h"
+#include "platform/linux/terminal/screen_text.h"
 #include "platform/line_input.h"
 #include "platform/teletype.h"
 

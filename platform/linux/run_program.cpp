@@ -16,12 +16,12 @@
 #include <cxxabi.h>
 
 #include "platform/linux/utf8.h"
-#include "platform/linux/headless.h"
+#include "platform/linux/terminal/headless.h"
 #include "platform/linux/linux_machine.h"
 #include "platform/program.h"
-#include "platform/linux/renderer.h"
-#include "platform/linux/screen_text.h"
-#include "platform/linux/terminal.h"
+#include "platform/linux/terminal/renderer.h"
+#include "platform/linux/terminal/screen_text.h"
+#include "platform/linux/terminal/terminal.h"
 
 extern char** environ;
 

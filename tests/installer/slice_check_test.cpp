@@ -7,7 +7,7 @@
 #include "common/files/slice_sums.h"
 #include "installer_fixture.h"
 #include "platform/crc32c.h"
-#include "platform/linux/short_names.h"
+#include "platform/linux/drives/short_names.h"
 
 namespace installer_test {
 namespace {

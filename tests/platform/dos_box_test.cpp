@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "dos_fixture.h"
-#include "platform/linux/drive_table.h"
+#include "platform/linux/drives/drive_table.h"
 
 namespace {
 

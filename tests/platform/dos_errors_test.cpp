@@ -4,7 +4,7 @@
 #include <set>
 
 #include "dos_fixture.h"
-#include "platform/linux/dos_errors.h"
+#include "platform/linux/drives/dos_errors.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "dos_fixture.h"
-#include "platform/linux/host_file.h"
+#include "platform/linux/drives/host_file.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // lays them out), the working directory C:\WORK unless a test says otherwise.
 #include <string>
 
-#include "platform/linux/linux_dos.h"
+#include "platform/linux/drives/linux_dos.h"
 #include "support/harness.h"
 
 namespace dos_test {

@@ -7,7 +7,7 @@
 
 #include "dos_fixture.h"
 #include "fat12_fixture.h"
-#include "platform/linux/linux_dos.h"
+#include "platform/linux/drives/linux_dos.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "dos_fixture.h"
-#include "platform/linux/name_lookup.h"
+#include "platform/linux/drives/name_lookup.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <filesystem>
 
 #include "dos_fixture.h"
-#include "platform/linux/dos_path.h"
+#include "platform/linux/drives/dos_path.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "dos_fixture.h"
-#include "platform/linux/host_file.h"
+#include "platform/linux/drives/host_file.h"
 
 namespace {
 

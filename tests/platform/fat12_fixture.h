@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/linux/fat12/volume.h"
+#include "platform/linux/drives/fat12/volume.h"
 #include "support/harness.h"
 #include "support/memory_medium.h"
 

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "platform/linux/key_decoder.h"
+#include "platform/linux/terminal/key_decoder.h"
 
 namespace {
 

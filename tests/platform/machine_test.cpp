@@ -10,7 +10,7 @@
 
 #include "platform/crc32c.h"
 #include "platform/dos.h"
-#include "platform/linux/headless.h"
+#include "platform/linux/terminal/headless.h"
 #include "support/harness.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
-#include "platform/linux/renderer.h"
+#include "platform/linux/terminal/renderer.h"
 
 namespace {
 

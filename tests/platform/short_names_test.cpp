@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/short_names.h"
+#include "platform/linux/drives/short_names.h"
 
 namespace {
 

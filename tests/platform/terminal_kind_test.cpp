@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/linux/terminal.h"
+#include "platform/linux/terminal/terminal.h"
 
 namespace platform {
 namespace {

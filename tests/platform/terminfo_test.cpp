@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/linux/terminal.h"
-#include "platform/linux/terminfo.h"
+#include "platform/linux/terminal/terminal.h"
+#include "platform/linux/terminal/terminfo.h"
 #include "support/harness.h"
 #include "support/terminfo_entry.h"
 

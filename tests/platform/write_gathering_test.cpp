@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/write_gathering.h"
+#include "platform/linux/drives/write_gathering.h"
 
 namespace {
 

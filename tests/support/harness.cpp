@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 #include "platform/linux/linux_machine.h"
-#include "platform/linux/screen_text.h"
+#include "platform/linux/terminal/screen_text.h"
 
 namespace harness {
 namespace fs = std::filesystem;

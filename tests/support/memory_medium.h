@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/fat12/volume.h"
+#include "platform/linux/drives/fat12/volume.h"
 
 namespace support {
 

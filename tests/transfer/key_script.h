@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/byte_source.h"
-#include "platform/linux/frontend.h"
-#include "platform/linux/headless.h"
+#include "platform/linux/terminal/byte_source.h"
+#include "platform/linux/terminal/frontend.h"
+#include "platform/linux/terminal/headless.h"
 #include "platform/linux/linux_machine.h"
 
 namespace testkeys {

@@ -1,0 +1,167 @@
+#pragma once
+// platform/linux/drives/: the DOS drives a program sees on Linux, and everything that reaches
+// their media: host folders, the floppy box, and FAT12 volumes (fat12/, a module of its own).
+//
+// The DOS file services over the host file system: a drive table that maps letters to host
+// folders, a current directory per drive, FAT-like case-insensitive names in code page 437,
+// the floppy box behind A:, and host errors turned into DOS error numbers (dos_errors.h). A
+// created file whose extension is EXE, COM or BAT is made executable.
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos.h"
+#include "platform/linux/environment.h"
+
+namespace platform {
+
+class FloppyBox;
+
+// Where a test may make a DOS service fail (fault injection). The hook receives the operation
+// and the host path of the file it works on, and returns the DOS error to report, or 0 to let the
+// call run; for kRead/kWrite a non-zero `shortCount` (see FaultResult) makes a short transfer.
+// kSeek covers Seek and Position, kSize covers Size and LargeSize (hostPath: the handle's file);
+// kFreeSpace receives the drive's folder, and any error there makes FreeSpace report -1. kCreate
+// covers both creations, kSize also the file stamp, kRename receives the old name's host path.
+enum class DosOp : std::uint8_t {
+  kOpen, kCreate, kRead, kWrite, kClose, kDelete, kMakeDirectory, kChangeDirectory, kSeek, kSize, kFreeSpace,
+  kCommit, kRename
+};
+struct FaultResult {
+  std::uint8_t error = 0;          // DOS error to report instead of running the call
+  // read/write: move at most this many bytes; without `error` that is a short transfer, with
+  // it the error comes after those bytes (a disk that fills up half-way).
+  std::optional<std::uint32_t> shortCount;
+};
+using FaultHook = std::function<FaultResult(DosOp, const std::string& hostPath)>;
+
+struct DosConfig {
+  // The environment (TRONSEK_DRIVE_C, TRONSEK_DRIVE_<L>, TRONSEK_DRIVE_A,
+  // TRONSEK_FLOPPIES, XDG_DATA_HOME, HOME).
+  Environment environment;
+  // The host working directory at start; gives the current drive and its directory.
+  std::string hostWorkingDirectory;
+  // A program's process: A: is its own for the run, and refused while another program has it.
+  bool lockDrive = false;
+};
+
+
+// A file installed with the program, for a read-only open of `hostPath` (`found`: whether the
+// start directory holds it; `fd`: the file when already opened, else -1): true when `hostPath`
+// named it in the start directory and now names the file to open instead (`fd` then closed and
+// -1). Defined only in the program that has one (installed_companion.cpp); elsewhere the weak
+// reference is null and the program carries none of it.
+// (A short C name: an undefined weak symbol stays in the program's dynamic symbol table.)
+extern "C" bool tronsek_companion(std::string& hostPath, bool found, int& fd) __attribute__((weak));
+
+class FolderNames;
+
+// An existing file opened in one host call that refuses a symbolic link anywhere on its path,
+// when the host spelling of each of `names` below the folder `hostPath` is known without
+// reading the folders (FolderNames::KnownSpelling): every folder the call went through is then
+// a real one, and the file is the one the walk of every name would find. False (and `fd` not
+// open) when that does not open a regular file, and then `unavailable` is set when the host
+// cannot open so at all. Defined only in the program that opens the same few files again and
+// again (open_as_known.cpp), as tronsek_companion.
+extern "C" bool tronsek_open_as_known(FolderNames& names, const std::vector<std::string>& dosNames, int flags,
+                                      std::string& hostPath, int& fd, struct stat& opened, bool& unavailable)
+    __attribute__((weak));
+
+class LinuxDos final : public Dos {
+ public:
+  // Builds the drive table. A wrong setting (a relative or missing folder, a box that cannot be
+  // made) leaves setupError() non-empty; the program start then reports it and ends.
+  explicit LinuxDos(const DosConfig& config);
+  ~LinuxDos();
+
+  // Empty when the drive table is sound; otherwise why not (shown to the user before the
+  // program starts, in UTF-8).
+  const std::string& setupError() const { return setupError_; }
+
+  // The floppy box behind A:, or null when A: is a mounted folder (or not mapped).
+  FloppyBox* box() { return box_.get(); }
+
+  // After a key the program waited for: a FAT12 volume in A: is read again before its next use,
+  // since the floppy may have been swapped.
+  void MediumMayHaveChanged();
+
+  // The host path that a DOS path names (for tests and messages); empty when it lies on no
+  // mapped drive. Does not touch the disk beyond the case-insensitive lookup.
+  std::string HostPath(std::string_view dosPath) const;
+
+  // The first command-line argument, host text, as the DOS path of the same file: an absolute
+  // host path through the drive table (/home/me/big.zip is C:\home\me\big.zip), a relative one
+  // with its '/' turned into '\'. UTF-8 becomes cp437; false when that is impossible.
+  bool ArgumentToDos(std::string_view hostArgument, std::string& dosPath) const;
+
+  // What the programs wrote and this host still gathers (write_gathering.h) reaches the files:
+  // when a program waits for a key, so nothing sits in memory while a person decides, and when
+  // it ends, as DOS closes a program's files with what was written.
+  void PushWrites();
+
+  // The copy buffer is going: bytes carried in it are kept elsewhere until they are written.
+  void SetAsideCopyRing();
+
+  FaultHook faultHook;  // tests only
+  // Deletes and renames of a file the program still holds open, refused (kAccessDenied) as DOS
+  // with file sharing does: without it DOS may write the closed handle's entry back over a freed
+  // slot. Counted for the tests, which expect none.
+  std::uint32_t removedWhileOpen = 0;
+
+  // `draw(context)` runs before every service that may wait for the host (a slow medium): the
+  // machine draws there what changed on the screen, as DOS shows text memory at once.
+  void DrawBeforeBlocking(void (*draw)(void*), void* context);
+
+ private:
+  void OpenImageDrive(const std::string& hostPath, const int* floppy, const char* variable);
+  void LockDrive();
+
+  std::unique_ptr<FloppyBox> box_;
+  std::string setupError_;
+};
+
+// The simulated floppy drive: a folder of floppies disk001, disk002, ... one of which is in the
+// drive; which one is kept in the box, so it stays there between runs.
+class FloppyBox {
+ public:
+  // `imagesWhenNew`: a box made now holds 1.44 MB FAT12 images diskNNN.img instead of folders.
+  // A box keeps the kind it was made with: one that holds images is a box of images.
+  explicit FloppyBox(std::string hostDirectory, bool imagesWhenNew = false);
+  // Makes the box folder and the floppy in the drive when missing: floppy `inDrive` when it is
+  // not 0, else the one the box keeps there (disk001 in a new box). False (with `error`) when
+  // it cannot.
+  bool Open(std::string& error, int inDrive = 0);
+  bool images() const { return images_; }
+  // The number of the floppy in the drive, where it is kept.
+  const int* floppy() const { return &current_; }
+  // The image in the drive (a box of images).
+  std::string CurrentImage() const;
+  // F12: the next floppy (made empty when there is none); F11: the previous one.
+  void InsertNext();
+  void InsertPrevious();
+  // Puts floppy n (from 1) in the drive, making it when missing.
+  void Insert(int number);
+  int current() const { return current_; }
+  // Host folder of the floppy in the drive.
+  std::string CurrentFolder() const;
+  const std::string& directory() const { return directory_; }
+  // For the status line: "A: disk002".
+  std::string Label() const;
+
+ private:
+  std::string directory_;
+  int current_ = 1;
+  bool images_ = false;
+  std::uint32_t sequence_ = 0;  // of the last state written (or read at the start)
+  void Save();
+  // Makes the floppy in the drive when it is missing: a folder, or a blank formatted image.
+  int MakeCurrent() const;
+};
+
+}  // namespace platform
