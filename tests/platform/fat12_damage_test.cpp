@@ -126,9 +126,10 @@ TEST(Fat12Damage, AKillAfterAnyWriteDamagesAtWorstTheFileBeingWritten) {
     Path changed;  // the file being written, whose end may be lost
     std::string before, after;  // what it held, what it holds once the change is complete
   };
-  static const std::string kWritten = Pattern(9000, 7);
+  static const std::string kWritten = Pattern(9000, 7), kLong = Pattern(700000, 8);
   const Change changes[] = {
       {"a new file in blocks", [](fat12::Volume& v) { PutFile(v, {"dir", "new.bin"}, kWritten, 2000); }, {"dir", "new.bin"}, "", kWritten},
+      {"a long file, piece after piece", [](fat12::Volume& v) { PutFile(v, {"long.bin"}, kLong); }, {"long.bin"}, "", kLong},
       {"appending", [](fat12::Volume& v) {
          int f = -1;
          std::uint32_t done = 0;

@@ -40,6 +40,9 @@ class MemoryMedium : public platform::fat12::Medium {
   }
   int Sync() override { return 0; }
   int Check() override { return gone ? ENOMEDIUM : 0; }
+  // A host disk that refuses writes for want of space says it has none.
+  std::int64_t Room() override { return failWith == ENOSPC ? 0 : room; }
+  bool Swappable() const override { return swappable; }
 
   const std::string& bytes() const { return bytes_; }
 
@@ -55,6 +58,8 @@ class MemoryMedium : public platform::fat12::Medium {
   bool readOnly = false;  // writes fail with EROFS
   int failWith = 0;       // writes fail with this errno (ENOSPC: a full host disk)
   bool gone = false;      // the medium was taken out
+  std::int64_t room = INT64_MAX;  // what the host disk has left for the image's holes
+  bool swappable = false;         // a floppy drive, where another floppy can be put in
   int* attempts = nullptr;  // counts every write asked for, also once the medium is dropped
 
  private:

@@ -206,7 +206,7 @@ std::uint8_t VolumeDrive::Close(Handle file) {
   if (f == nullptr) return kInvalidHandle;
   std::uint8_t e = Ready(*f);
   // The handle goes in any case; what the volume still holds for it goes out when it can.
-  std::uint8_t closed = f->volume->Close(f->id);
+  std::uint8_t closed = f->volume->Close(f->id, e == 0);
   f->volume.reset();
   return e != 0 ? e : closed;
 }

@@ -3,7 +3,9 @@
 #include <linux/fs.h>
 #include <linux/magic.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -80,6 +82,18 @@ class FileMedium final : public Medium {
       reserving_ = false;
     }
   }
+
+  // A file size limit under the image's end makes its writes fail at once: nothing is held back.
+  std::int64_t Room() override {
+    if (device_) return INT64_MAX;
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < size_) return 0;
+    struct statvfs fs {};
+    if (::fstatvfs(fd_, &fs) != 0) return 0;
+    return static_cast<std::int64_t>(fs.f_bavail) * static_cast<std::int64_t>(fs.f_frsize);
+  }
+
+  bool Swappable() const override { return device_; }
 
   void Forget() override {
     if (device_) ::posix_fadvise(fd_, 0, 0, POSIX_FADV_DONTNEED);

@@ -21,6 +21,15 @@ constexpr std::uint8_t kVolumeLabel = 0x08;
 constexpr std::uint8_t kLongNamePart = 0x0F;
 constexpr std::uint8_t kFileExists = 80;
 constexpr std::uint32_t kLargestSize = 0xFFFFFFFF;
+// Bytes appended to a file go out in pieces that end on this boundary of the image, so that the
+// host takes whole pages in large runs, and its FAT and entry are written once a piece instead of
+// once a block.
+constexpr std::uint32_t kPiece = 256 * 1024;
+constexpr std::uint32_t kLargestBlock = 65535;
+constexpr std::uint32_t kPage = 4096;
+// Host room kept aside before bytes are held back: the host's own needs and the space taken ahead
+// of the clusters (ReserveFor).
+constexpr std::int64_t kRoomMargin = kPiece + (1 << 20);
 
 
 std::uint8_t ReadError(int e) { return DosErrorFromErrno(e, platform::Medium::kRead); }
@@ -67,6 +76,19 @@ struct Node {
 struct OpenFile {
   int node = -1;  // -1: a free handle
   bool write = false;
+};
+
+// Bytes appended to one file that are not on the medium yet: neither its FAT nor its entry knows
+// them. The file's next appending write adds to them; anything else that looks at the volume
+// writes them out first.
+struct Carried {
+  int node = -1;            // -1: nothing carried
+  std::uint32_t at = 0;     // the file's position of the first one: its size on the medium
+  std::uint32_t count = 0;
+  std::uint32_t clusters = 0;  // free clusters they will take
+  std::uint64_t base = 0;   // where the file's position 0 would lie on the medium, were it in one run
+  std::uint8_t* bytes = nullptr;
+  std::unique_ptr<std::uint8_t[]> store;
 };
 
 struct CachedSector {
@@ -128,6 +150,8 @@ struct Volume::Impl {
   std::uint32_t freeFrom = 2;     // every cluster below it is in use: where a search for free ones starts
   std::uint32_t freeClusters = 0;
   std::uint64_t reservedTo = 0;   // the host's space is taken for the data area up to there
+  Carried carried;
+  std::int64_t roomLeft = -1;     // host bytes that may still be held back before it is asked again
   std::vector<CachedSector> cache;
   bool releasing = false;  // the pending change gives space back: entries go out before the FAT
   std::vector<Node> nodes;
@@ -417,15 +441,19 @@ struct Volume::Impl {
     return 0;
   }
 
+  // Each run of changed FAT sectors in one write to each copy, the first copy first.
   std::uint8_t WriteFat() {
     for (std::uint32_t s = 0; s < fatSectors; ++s) {
       if (!fatDirty[s]) continue;
+      std::uint32_t end = s + 1;
+      while (end < fatSectors && fatDirty[end]) ++end;
+      const std::size_t bytes = std::size_t{end - s} * sectorBytes;
       for (std::uint32_t copy = 0; copy < fats; ++copy) {
-        if (int e = medium->Write(Offset(fatStart + copy * fatSectors + s), &fat[s * sectorBytes], sectorBytes); e != 0) {
+        if (int e = medium->Write(Offset(fatStart + copy * fatSectors + s), &fat[s * sectorBytes], bytes); e != 0) {
           return WriteError(e);
         }
       }
-      fatDirty[s] = false;
+      for (; s < end; ++s) fatDirty[s] = false;
     }
     return 0;
   }
@@ -447,7 +475,13 @@ struct Volume::Impl {
     return e;
   }
 
-  std::uint8_t Ready() const { return medium->Check() != 0 ? kDriveNotReady : 0; }
+  bool There() const { return medium->Check() == 0; }
+
+  // The medium is there, and the bytes held back are on it.
+  std::uint8_t Ready() {
+    if (!There()) return kDriveNotReady;
+    return WriteCarried();
+  }
 
   // Before a change: the medium is there, the volume may be written, nothing is left pending.
   std::uint8_t ReadyToChange() {
@@ -502,6 +536,106 @@ struct Volume::Impl {
     if (to <= reservedTo && from < reservedTo) return;
     reservedTo = std::min(end, std::max(to, from + kAhead));
     if (reservedTo > from) medium->Reserve(from, reservedTo - from);
+  }
+
+  // Where on the medium a file's byte at `position` goes: in its chain, or else at the first free
+  // cluster, where its next cluster will be taken.
+  std::uint64_t PlaceOf(Node& node, std::uint32_t position) {
+    std::uint16_t c = 0;
+    if (ClusterOf(node, position / clusterBytes, c)) return Offset(ClusterSector(c)) + position % clusterBytes;
+    for (std::uint32_t f = freeFrom; f <= maxCluster; ++f) {
+      if (Next(f) == 0) return Offset(ClusterSector(static_cast<std::uint16_t>(f)));
+    }
+    return 0;
+  }
+
+  // Where bytes bound for `mediumOffset` are held: a quarter of a page off their place within a
+  // page, since a copy between addresses a whole number of pages apart runs far slower.
+  std::uint8_t* HoldFor(std::uint64_t mediumOffset) {
+    if (carried.store == nullptr) carried.store.reset(new std::uint8_t[kPiece + 2 * kPage]);
+    const auto address = reinterpret_cast<std::uintptr_t>(carried.store.get());
+    const std::uint64_t wanted = (mediumOffset + kPage / 4) % kPage;
+    return carried.store.get() + (wanted + kPage - address % kPage) % kPage;
+  }
+
+  void ForgetCarried() {
+    carried.node = -1;
+    carried.count = carried.clusters = 0;
+  }
+
+  // Whether a write may be held back: it appends to the file (the one holding bytes back, if
+  // any), the floppy has the clusters for it, so that a full floppy still gives its short write
+  // at once, and the host has room for it, so that a full host disk fails this write.
+  bool Carriable(int index, std::uint32_t position, std::uint32_t count) {
+    const bool mine = carried.node == index;
+    if (carried.node >= 0 && !mine) return false;
+    Node& node = nodes[index];
+    if (position != (mine ? carried.at + carried.count : node.size) || count > kLargestBlock || kLargestSize - position < count) {
+      return false;
+    }
+    const std::uint64_t clusters = (std::uint64_t{position} + count + clusterBytes - 1) / clusterBytes;
+    if (clusters > Chain(node).length + std::uint64_t{freeClusters}) return false;
+    if (roomLeft < count) roomLeft = medium->Room() - kRoomMargin - (mine ? carried.count : 0);
+    if (roomLeft < count) return false;
+    roomLeft -= count;
+    return true;
+  }
+
+  // What is held back goes out (its data, then its FAT, then its entry); what did not reach the
+  // medium stays held.
+  std::uint8_t WriteCarried() {
+    if (carried.node < 0 || carried.count == 0) {
+      ForgetCarried();
+      return 0;
+    }
+    Node& node = nodes[carried.node];
+    std::uint32_t moved = 0;
+    std::uint8_t e = Put(node, carried.at, carried.bytes, carried.count, moved);
+    const std::uint32_t reached = node.size > carried.at ? std::min(node.size - carried.at, carried.count) : 0;
+    if (reached == carried.count) {
+      carried.at = node.size;
+      carried.count = carried.clusters = 0;
+      carried.bytes = HoldFor(carried.base + carried.at);
+      return e;
+    }
+    std::memmove(carried.bytes, carried.bytes + reached, carried.count - reached);
+    carried.at += reached;
+    carried.count -= reached;
+    return e != 0 ? e : kWriteFault;
+  }
+
+  // An appending write held back (see Carriable), until it completes a piece: the piece goes out
+  // then, and a failure counts against this write, which is not done (the bytes of earlier ones
+  // that did not reach the medium stay held), so that its retry writes the same piece again.
+  std::uint8_t Append(int index, const std::uint8_t* buffer, std::uint32_t count, std::uint32_t& done) {
+    Node& node = nodes[index];
+    if (carried.node < 0) {
+      carried.node = index;
+      carried.at = node.size;
+      carried.count = 0;
+      carried.base = PlaceOf(node, node.size) - node.size;
+      carried.bytes = HoldFor(carried.base + node.size);
+    }
+    const std::uint32_t position = carried.at + carried.count;
+    const std::uint64_t start = carried.base + carried.at;
+    const std::uint64_t boundary = (start + carried.count + count) / kPiece * kPiece;
+    const std::uint32_t head = boundary > start ? static_cast<std::uint32_t>(boundary - start) - carried.count : count;
+    std::memcpy(carried.bytes + carried.count, buffer, head);
+    carried.count += head;
+    if (boundary > start) {
+      if (std::uint8_t e = WriteCarried(); e != 0) {
+        if (carried.at + carried.count > position) carried.count = position > carried.at ? position - carried.at : 0;
+        if (carried.count == 0) ForgetCarried();
+        return e;
+      }
+      std::memcpy(carried.bytes, buffer + head, count - head);
+      carried.count = count - head;
+    }
+    const std::uint64_t clusters = (std::uint64_t{carried.at} + carried.count + clusterBytes - 1) / clusterBytes;
+    const std::uint32_t has = Chain(node).length;
+    carried.clusters = clusters > has ? static_cast<std::uint32_t>(clusters - has) : 0;
+    done = count;
+    return 0;
   }
 
   // Writes `count` bytes at `position` (zeros for a gap after the end, and for all of it when
@@ -812,18 +946,27 @@ std::uint8_t Volume::Create(const Path& path, bool exclusive, int& file) {
   return 0;
 }
 
-std::uint8_t Volume::Close(int file) {
+std::uint8_t Volume::Close(int file, bool inDrive) {
   Impl& v = *impl_;
   OpenFile* open = v.FileOf(file);
   if (open == nullptr) return kInvalidHandle;
-  bool wrote = open->write;
-  --v.nodes[open->node].handles;
+  const bool wrote = open->write;
+  const int node = open->node;
+  // A drive that holds another floppy now must not receive what was meant for this one.
+  const bool elsewhere = !inDrive && v.medium->Swappable();
+  std::uint8_t held = 0;
+  if (v.carried.node == node && v.nodes[node].handles == 1) {
+    held = elsewhere ? kDriveNotReady : v.Ready();
+    v.ForgetCarried();  // the node is about to be free for another file
+  }
+  --v.nodes[node].handles;
   open->node = -1;
-  if (!wrote || v.damaged) return 0;
+  if (elsewhere) return kDriveNotReady;
+  if (!wrote || v.damaged) return held;
   if (std::uint8_t e = v.Ready(); e != 0) return e;
   if (std::uint8_t e = v.Commit(); e != 0) return e;
   if (int e = v.medium->Barrier(); e != 0) return WriteError(e);
-  return 0;
+  return held;
 }
 
 std::uint8_t Volume::Read(int file, std::uint32_t position, void* buffer, std::uint32_t count, std::uint32_t& done) {
@@ -845,8 +988,13 @@ std::uint8_t Volume::Write(int file, std::uint32_t position, const void* buffer,
   if (open == nullptr) return kInvalidHandle;
   if (!open->write) return kAccessDenied;
   if (count == 0) return 0;
+  const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+  if (v.There() && !v.damaged && v.Carriable(open->node, position, count)) {
+    if (std::uint8_t e = v.Commit(); e != 0) return e;
+    return v.Append(open->node, bytes, count, done);
+  }
   if (std::uint8_t e = v.ReadyToChange(); e != 0) return e;
-  return v.Put(v.nodes[open->node], position, static_cast<const std::uint8_t*>(buffer), count, done);
+  return v.Put(v.nodes[open->node], position, bytes, count, done);
 }
 
 std::uint8_t Volume::Truncate(int file, std::uint32_t size) {
@@ -854,6 +1002,9 @@ std::uint8_t Volume::Truncate(int file, std::uint32_t size) {
   OpenFile* open = v.FileOf(file);
   if (open == nullptr) return kInvalidHandle;
   if (!open->write) return kAccessDenied;
+  if (v.carried.node == open->node) {  // what is held back past the cut is never written
+    v.carried.count = size > v.carried.at ? std::min(v.carried.count, size - v.carried.at) : 0;
+  }
   if (std::uint8_t e = v.ReadyToChange(); e != 0) return e;
   Node& node = v.nodes[open->node];
   if (size < node.size) return v.Cut(node, size);
@@ -874,8 +1025,8 @@ std::uint8_t Volume::Size(int file, std::uint32_t& size) {
   size = 0;
   OpenFile* open = impl_->FileOf(file);
   if (open == nullptr) return kInvalidHandle;
-  if (std::uint8_t e = impl_->Ready(); e != 0) return e;
-  size = impl_->nodes[open->node].size;
+  if (!impl_->There()) return kDriveNotReady;
+  size = impl_->nodes[open->node].size + (impl_->carried.node == open->node ? impl_->carried.count : 0);
   return 0;
 }
 
@@ -1033,7 +1184,9 @@ std::uint8_t Volume::List(const Path& directory, std::vector<Entry>& entries) {
   return error;
 }
 
-std::int64_t Volume::FreeBytes() const { return std::int64_t{impl_->freeClusters} * impl_->clusterBytes; }
+std::int64_t Volume::FreeBytes() const {
+  return (std::int64_t{impl_->freeClusters} - impl_->carried.clusters) * impl_->clusterBytes;
+}
 
 std::int64_t Volume::TotalBytes() const { return std::int64_t{impl_->maxCluster - 1} * impl_->clusterBytes; }
 

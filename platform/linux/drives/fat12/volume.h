@@ -53,6 +53,10 @@ class Medium {
     (void)offset;
     (void)count;
   }
+  // Bytes the host can still store of the medium's unwritten parts (a sparse image's holes).
+  virtual std::int64_t Room() { return INT64_MAX; }
+  // Another medium can take its place under the same name while it is open (a floppy drive).
+  virtual bool Swappable() const { return false; }
 };
 
 // An image file or a block device, written with pread/pwrite. A read-only file or mount gives a
@@ -133,11 +137,16 @@ class Volume {
   // 3Ch: created, or an existing file emptied; open for reading and writing. With `exclusive`
   // (5Bh) an existing file is refused with 80.
   std::uint8_t Create(const Path& path, bool exclusive, int& file);
-  std::uint8_t Close(int file);
+  // Without `inDrive`, the drive holds another floppy or none: a floppy drive is then written
+  // nothing more for this file (an image file, which is its floppy, is).
+  std::uint8_t Close(int file, bool inDrive = true);
   // Reads from `position`; fewer bytes than asked at the end of the file.
   std::uint8_t Read(int file, std::uint32_t position, void* buffer, std::uint32_t count, std::uint32_t& done);
   // Writes at `position`; a gap after the end reads as zeros. A full volume gives a short
-  // write without error, as DOS does.
+  // write without error, as DOS does. Bytes appended to a file are held back until they complete
+  // a piece that ends on a 256 KiB boundary of the medium (or anything else looks at the volume):
+  // a kill loses them as it loses a write not yet made, and the medium stays as after the last
+  // piece. They are held only while the floppy and the host have room for them.
   std::uint8_t Write(int file, std::uint32_t position, const void* buffer, std::uint32_t count, std::uint32_t& done);
   // The file's size becomes `size` (cut, or grown with zeros).
   std::uint8_t Truncate(int file, std::uint32_t size);
@@ -166,7 +175,7 @@ class Volume {
   // their file's size (lost, as fsck.fat gives them back).
   std::uint32_t lostClusters() const;
   bool anyOpen() const;
-  // Whether the medium now holds what this volume holds in memory (the same floppy, unchanged
+  // Whether the medium now holds what this volume holds in memory (bytes held back aside) (the same floppy, unchanged
   // by anyone else): the boot sector, the FAT and the directory sectors read so far are read
   // again and compared.
   bool SameAsMedium();
