@@ -14,7 +14,7 @@ void Installer::LoadBackup() {
   }
   if (files.FileSize(sliceFile) != static_cast<std::int32_t>(InstallBackup::kSize)) {
     files.Close(sliceFile);
-    console.WriteLineColored("Taille incorrecte"_k, 0x0C);
+    console.WriteLineColored("Taille incorrecte"_k, color::kError);
     resume.active = false;
     return;
   }
@@ -35,7 +35,7 @@ void Installer::LoadBackup() {
     fault = "Nom du fichier incorrect"_k;
   }
   if (!fault.empty()) {
-    console.WriteLineColored(fault, 0x0C);
+    console.WriteLineColored(fault, color::kError);
     resume.active = false;
     return;
   }
@@ -46,7 +46,7 @@ void Installer::LoadBackup() {
   script.installName = resume.record.installName;
   // The record's folder is where the installation stood when it stopped; the folder may have
   // been renamed since. The run goes on in the one entered, and shows and records that one.
-  console.WriteLineColored("OK"_k, 0x0F);
+  console.WriteLineColored("OK"_k, color::kDone);
 }
 
 void Installer::SearchBackup() {
@@ -54,10 +54,10 @@ void Installer::SearchBackup() {
   console.WriteText("Cherche une sauvegarde d'installation échouée ... "_k);
   if (files.FileExists("crash.crh"_k)) {
     resume.active = true;
-    console.WriteLineColored("trouvée !"_k, 0x0E);
+    console.WriteLineColored("trouvée !"_k, color::kNotice);
     LoadBackup();
   } else {
-    console.WriteLineColored("aucune"_k, 0x0A);
+    console.WriteLineColored("aucune"_k, color::kValue);
   }
   console.WriteLine(ShortString());
 }
@@ -65,7 +65,7 @@ void Installer::SearchBackup() {
 void Installer::TryResume() {
   console.WriteText("Tente de continuer l'installation stoppée : "_k);
   if (!files.FileExists(script.fileName)) {
-    console.WriteLineColored("Fichier '"_k + script.fileName + "' introuvable"_k, 0x0C);
+    console.WriteLineColored("Fichier '"_k + script.fileName + "' introuvable"_k, color::kError);
     resume.active = false;
     return;
   }
@@ -76,7 +76,7 @@ void Installer::TryResume() {
   const std::int32_t size = files.FileSize(targetFile);
   const std::int32_t point = resume.record.targetOffset;
   if ((size != point && size != script.fileSize) || point < 0 || point > script.fileSize) {
-    console.WriteLineColored("Taille incorrecte"_k, 0x0C);
+    console.WriteLineColored("Taille incorrecte"_k, color::kError);
     resume.active = false;
     return;
   }
@@ -90,7 +90,7 @@ void Installer::TryResume() {
   files.Seek(targetFile, resume.record.targetOffset);
   join.diskIndex = resume.record.diskIndex;
   console.SetCursorColumn(0);
-  console.FillChars(80, ' ');
+  console.FillChars(console::kColumns, ' ');
   console.SetCursorRow(static_cast<std::uint8_t>(console.cursorRow() - 1));
 }
 

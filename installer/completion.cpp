@@ -10,14 +10,24 @@ struct BandRow {
   std::uint8_t count;
   std::uint8_t ch;
 };
-// Eight rows of shading, light at the edges and full in the middle, behind the two lines.
+// Eight rows of shading from the top, light at the edges and full in the middle, behind the two
+// lines.
+constexpr std::uint8_t kFull = console::kColumns;
 constexpr BandRow kSuccessBand[8] = {
-    {32, 16, 0xB0}, {13, 53, 0xB1}, {4, 72, 0xB2}, {0, 80, 0xDB},
-    {0, 80, 0xDB},  {4, 72, 0xB2},  {13, 53, 0xB1}, {32, 16, 0xB0},
+    {32, 16, 0xB0}, {13, 53, 0xB1}, {4, 72, 0xB2}, {0, kFull, 0xDB},
+    {0, kFull, 0xDB}, {4, 72, 0xB2}, {13, 53, 0xB1}, {32, 16, 0xB0},
 };
+// The rows of the screen below the band's middle: the success line, then the check's verdict,
+// the name not given back, and the invitation to end.
+constexpr std::int8_t kSuccessRow = 3;
+constexpr std::int8_t kVerdictRow = 8;
+constexpr std::int8_t kNameKeptRow = 9;
+constexpr std::uint8_t kInvitationRow = 10;
 
 // Centred on the row; a line wider than the screen starts at column 0 and goes on below.
-std::int8_t CentredColumn(std::size_t length) { return static_cast<std::int8_t>(length < 80 ? (80 - length) / 2 : 0); }
+std::int8_t CentredColumn(std::size_t length) {
+  return static_cast<std::int8_t>(length < console::kColumns ? (console::kColumns - length) / 2 : 0);
+}
 
 }  // namespace
 
@@ -48,49 +58,49 @@ void Installer::FinishInstallation() {
   console.ClearScreen();
   const ShortString dirText = files.CurrentDirectory();
   console.WriteLine(ShortString());
-  for (std::uint8_t row = 0; row < 8; ++row) {
+  for (std::uint8_t row = 0; row < sizeof kSuccessBand / sizeof kSuccessBand[0]; ++row) {
     const BandRow& band = kSuccessBand[row];
-    console.FillCharsAtColored(band.column, row, band.count, band.ch, 0x03);
+    console.FillCharsAtColored(band.column, row, band.count, band.ch, color::kSuccessShade);
   }
 
   const ShortString lead1 = "Installation réussie, le fichier '"_k;
   const ShortString tail1 = "' a été reconstruit avec succès"_k;
-  console.WriteAtColored(CentredColumn((lead1 + shown + tail1).length()), 3, lead1, 0x3F);
-  console.WriteColored(shown, 0x3E);
-  console.WriteColored(tail1, 0x3F);
+  console.WriteAtColored(CentredColumn((lead1 + shown + tail1).length()), kSuccessRow, lead1, color::kSuccess);
+  console.WriteColored(shown, color::kSuccessName);
+  console.WriteColored(tail1, color::kSuccess);
 
   const ShortString lead2 = "dans le répertoire '"_k;
   const ShortString tail2 = "'."_k;
   // Below the first line, however many rows a long name made it take.
   const auto row2 = static_cast<std::int8_t>(console.cursorRow() + 1);
-  console.WriteAtColored(CentredColumn((lead2 + dirText + tail2).length()), row2, lead2, 0x3F);
-  console.WriteColored(dirText, 0x3E);
-  console.WriteColored(tail2, 0x3F);
+  console.WriteAtColored(CentredColumn((lead2 + dirText + tail2).length()), row2, lead2, color::kSuccess);
+  console.WriteColored(dirText, color::kSuccessName);
+  console.WriteColored(tail2, color::kSuccess);
 
   // What the sums of the last floppy said; nothing for a set that has none.
   if (check.outcome != Check::Outcome::kNoSums) {
     const bool checked = check.outcome == Check::Outcome::kChecked;
     const ShortString verdict = checked ? "Fichier contrôlé : identique à l'original."_k
                                         : "Contrôle impossible : fichier de contrôle incorrect."_k;
-    console.WriteAtColored(CentredColumn(verdict.length()), 8, verdict, checked ? 0x0A : 0x0C);
+    console.WriteAtColored(CentredColumn(verdict.length()), kVerdictRow, verdict, checked ? color::kValue : color::kError);
   }
   // Said only where the name was asked back and not given.
   if (refused != 0) {
     const ShortString kept = refused == files::kFileExists ? "Nom d'origine non repris : il existe déjà."_k
                                                            : "Nom d'origine non repris : nom refusé."_k;
-    console.WriteAtColored(CentredColumn(kept.length()), 9, kept, 0x0E);
+    console.WriteAtColored(CentredColumn(kept.length()), kNameKeptRow, kept, color::kNotice);
   }
 
   const ShortString invitation = "--- Enfoncez une touche pour quitter ---"_k;
-  console.WriteAtColored(CentredColumn(invitation.length()), 10, invitation, 0x09);
+  console.WriteAtColored(CentredColumn(invitation.length()), kInvitationRow, invitation, color::kInvitation);
   console.ReadKey();
-  console.SetCursorPos(0, 10);
-  console.FillChars(80, ' ');
-  console.SetCursorPos(0, 10);
+  console.SetCursorPos(0, kInvitationRow);
+  console.FillChars(console::kColumns, ' ');
+  console.SetCursorPos(0, kInvitationRow);
 
   if (recordRemoved) {
     console.WriteText("Efface la sauvegarde de l'installation échouée : "_k);
-    console.WriteLineColored("supprimée"_k, 0x0A);
+    console.WriteLineColored("supprimée"_k, color::kValue);
     console.WriteLine(ShortString());
   }
   InstallerExitBanner();

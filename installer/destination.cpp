@@ -9,37 +9,41 @@ namespace installer {
 
 namespace {
 constexpr std::uint8_t kDoubleLine = 0xCD;  // ═
-}
+// The title on the top row over a double line, its underline below it; the information two
+// rows further down.
+constexpr std::uint8_t kTitleRow = 0;
+constexpr std::uint8_t kInformationRow = 4;
+}  // namespace
 
 void Installer::ChooseDestination() {
   console.ClearScreen();
 
-  console.CurrentColor = 0x7F;
-  console.FillCharsAt(0, 0, 80, kDoubleLine);
+  console.CurrentColor = color::kFrame;
+  console.FillCharsAt(0, kTitleRow, console::kColumns, kDoubleLine);
   const ShortString title = "╗ Installation "_k + script.installName + " ╔"_k;
-  const auto titleColumn = static_cast<std::int8_t>((80 - title.length()) / 2);
-  console.WriteAt(titleColumn, 0, title);
+  const auto titleColumn = static_cast<std::int8_t>((console::kColumns - title.length()) / 2);
+  console.WriteAt(titleColumn, kTitleRow, title);
   ShortString underline = "╚"_k;
   for (std::size_t i = 2; i < title.length(); ++i) underline.Append(kDoubleLine);
   underline += "╝"_k;
-  console.WriteAt(titleColumn, 1, underline);
-  console.CurrentColor = 0x07;
+  console.WriteAt(titleColumn, kTitleRow + 1, underline);
+  console.CurrentColor = color::kNormal;
 
-  console.SetCursorPos(0, 4);
-  console.WriteLineColored("[ Informations sur le fichier à installer ]"_k, 0x3F);
+  console.SetCursorPos(0, kInformationRow);
+  console.WriteLineColored("[ Informations sur le fichier à installer ]"_k, color::kHeading);
   console.WriteText("Nom                    : "_k);
-  console.WriteLineColored(script.fileName, 0x0A);
+  console.WriteLineColored(script.fileName, color::kValue);
   console.WriteText("Taille                 : "_k);
-  console.WriteNumberColored(script.fileSize, 0x0A);
+  console.WriteNumberColored(script.fileSize, color::kValue);
   console.WriteLine(" octets"_k);
   console.WriteText("Nombre de disquette    : "_k);
-  console.WriteNumberLineColored(script.diskCount, 0x0A);
+  console.WriteNumberLineColored(script.diskCount, color::kValue);
 
   if (resume.active) {
     destDir = files.CurrentDirectory();
   } else {
-    console.WriteLineColored("Entrez le répertoire destination (tapez entrée pour quitter) :"_k, 0x0F);
-    console.FillCharsColored(80, ' ', 0x0A);
+    console.WriteLineColored("Entrez le répertoire destination (tapez entrée pour quitter) :"_k, color::kEmphasis);
+    console.FillCharsColored(console::kColumns, ' ', color::kDestinationField);
     console.SetCursorRow(static_cast<std::uint8_t>(console.cursorRow() - 1));
     ShortString typed(pc.ReadLine(255));
     files::TrimBlanks(typed);
@@ -52,7 +56,7 @@ void Installer::ChooseDestination() {
     const ShortString reason = files::ValidateDirectory(destDir);
     if (!reason.empty()) files.FatalReport("la capture du répertoire"_k, reason);
     console.SetCursorRow(static_cast<std::uint8_t>(console.cursorRow() - 2));
-    console.FillChars(160, ' ');
+    console.FillChars(2 * console::kColumns, ' ');  // the question and the typed line
     console.SetCursorRow(static_cast<std::uint8_t>(console.cursorRow() - 2));
   }
   // The slices are read from the floppy drive: rebuilt there, the file would take a floppy's
@@ -60,7 +64,7 @@ void Installer::ChooseDestination() {
   // (a host folder) is one too.
   RefuseFloppy(destDir);
   console.WriteText("Répertoire destination : "_k);
-  console.WriteLineColored(destDir, 0x0A);
+  console.WriteLineColored(destDir, color::kValue);
 }
 
 void Installer::EnterDestinationDirectory() {
@@ -96,11 +100,11 @@ void Installer::EnterDestinationDirectory() {
     result = files.MakeDirectory(level);
     if (result != 0) files.FatalReport("la création du répertoire destination"_k, files::IoErrorText(result));
     const ShortString current = files.CurrentDirectory();
-    console.WriteColored("Crée le répertoire '"_k, 0x0F);
-    console.WriteColored(level, 0x0E);
-    console.WriteColored("' dans '"_k, 0x0F);
-    console.WriteColored(current, 0x0E);
-    console.WriteLineColored("'."_k, 0x0F);
+    console.WriteColored("Crée le répertoire '"_k, color::kEmphasis);
+    console.WriteColored(level, color::kHighlight);
+    console.WriteColored("' dans '"_k, color::kEmphasis);
+    console.WriteColored(current, color::kHighlight);
+    console.WriteLineColored("'."_k, color::kEmphasis);
     result = files.ChangeDirectory(level);
     if (result != 0) files.FatalReport("l'accès au répertoire destination"_k, files::IoErrorText(result));
   }

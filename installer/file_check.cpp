@@ -114,9 +114,9 @@ void Installer::CheckRebuiltFile() {
 
 // In red, on the cursor's row: the floppy of join.diskIndex differs from the original.
 void Installer::NameDamagedFloppy() {
-  console.WriteColored("La disquette n°"_k, 0x0C);
-  console.WriteNumberColored(join.diskIndex + 1, 0x0C);
-  console.WriteLineColored(" est endommagée."_k, 0x0C);
+  console.WriteColored("La disquette n°"_k, color::kError);
+  console.WriteNumberColored(join.diskIndex + 1, color::kError);
+  console.WriteLineColored(" est endommagée."_k, color::kError);
 }
 
 // The floppy of a damaged slice named and asked for until a copy of it that matches its entry

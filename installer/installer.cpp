@@ -8,7 +8,7 @@
 namespace installer {
 
 Installer::Installer(platform::Machine& machine) : pc(machine), console(machine), files(machine, console) {
-  console.CurrentColor = 0x07;
+  console.CurrentColor = color::kNormal;
   files.fatalExitCode = 1;
 }
 

@@ -14,6 +14,8 @@
 
 namespace installer {
 
+namespace color = console::color;
+
 // Everything the installer keeps for one run. Each step of the run is a member function; the
 // steps that end the program never return.
 struct Installer {

@@ -7,10 +7,15 @@ namespace installer {
 namespace {
 constexpr std::uint32_t kLargestBuffer = 65535;
 constexpr std::uint32_t kSmallestBuffer = 2048;
+// The join's screen from the total line down: the slice line two rows below it, and two rows
+// further the prompts, which take two rows.
+constexpr std::uint8_t kSliceRowsBelowTotal = 2;
+constexpr std::uint8_t kMessageRowsBelowSlice = 2;
+constexpr std::uint8_t kLastTotalRow = console::kLastRow - 6;
 }  // namespace
 
 void Installer::PrepareJoin() {
-  console.WriteLineColored("[ Installation ]"_k, 0x3F);
+  console.WriteLineColored("[ Installation ]"_k, color::kHeading);
   console.HideCursor();
   // Before anything is deleted or created.
   CheckFileSize();
@@ -28,7 +33,7 @@ void Installer::PrepareJoin() {
   if (resume.active) {
     TryResume();
     if (!resume.active) {
-      console.WriteLineColored("Recommence l'installation au point de départ."_k, 0x4E);
+      console.WriteLineColored("Recommence l'installation au point de départ."_k, color::kRestart);
       // A file that already has its full size may be complete: it is never deleted for a record,
       // and the question below asks what to do with it.
       std::int32_t size = -1;
@@ -40,7 +45,7 @@ void Installer::PrepareJoin() {
         console.WriteText("Efface le fichier installé partiellement : "_k);
         if (targetFile.isOpen()) files.Close(targetFile);
         EraseNamed(script.fileName);
-        console.WriteLineColored("supprimé"_k, 0x0A);
+        console.WriteLineColored("supprimé"_k, color::kValue);
       }
     }
   }
@@ -53,10 +58,10 @@ void Installer::PrepareJoin() {
 
   // Room at the bottom: the total line, the slice line and two message rows must fit.
   const std::uint8_t row = console.cursorRow();
-  if (row + 6 > 24) {
-    console.SetCursorRow(24);
-    for (int i = 0; i < row - 17; ++i) console.NewLine();
-    console.SetCursorRow(18);
+  if (row > kLastTotalRow) {
+    console.SetCursorRow(console::kLastRow);
+    for (int i = 0; i < row - (kLastTotalRow - 1); ++i) console.NewLine();
+    console.SetCursorRow(kLastTotalRow);
   }
 
   join.remainingBytes = resume.active ? script.fileSize - resume.record.targetOffset : script.fileSize;
@@ -64,8 +69,8 @@ void Installer::PrepareJoin() {
   console.WriteText("Avancement total : "_k);
   joinScreen.total.Begin(console, "???"_k, false);
   joinScreen.total.Show(script.fileSize - join.remainingBytes, script.fileSize);
-  joinScreen.sliceRow = static_cast<std::uint8_t>(joinScreen.total.row() + 2);
-  joinScreen.messageRow = static_cast<std::uint8_t>(joinScreen.sliceRow + 2);
+  joinScreen.sliceRow = static_cast<std::uint8_t>(joinScreen.total.row() + kSliceRowsBelowTotal);
+  joinScreen.messageRow = static_cast<std::uint8_t>(joinScreen.sliceRow + kMessageRowsBelowSlice);
 }
 
 void Installer::CheckDiskCount(std::uint16_t firstDisk) {
@@ -89,7 +94,8 @@ void Installer::PrepareTargetFile() {
     ShortString existing = pc.dos().ShownLongName(script.fileName.view());
     if (existing.empty()) existing = script.fileName;
     const std::uint8_t firstRow = console.cursorRow();
-    console.WriteLineColored("Le fichier '"_k + existing + "' existe déjà dans le répertoire destination."_k, 0x6E);
+    console.WriteLineColored("Le fichier '"_k + existing + "' existe déjà dans le répertoire destination."_k,
+                             color::kAlert);
     console.NormalCursor();
     if (files.FileSize(targetFile) == script.fileSize) {
       console.WriteLine("Sa taille est identique à celle du fichier devant être installé. Enfoncez une"_k);
@@ -111,14 +117,14 @@ void Installer::PrepareTargetFile() {
     // The question's rows, however many a long name took, are blanked.
     const std::uint8_t lastRow = console.cursorRow();
     console.SetCursorPos(0, firstRow);
-    for (std::uint8_t row = firstRow; row <= lastRow; ++row) console.FillChars(80, ' ');
+    for (std::uint8_t row = firstRow; row <= lastRow; ++row) console.FillChars(console::kColumns, ' ');
     console.SetCursorRow(firstRow);
-    console.WriteColored("Remplace le fichier '"_k, 0x0F);
+    console.WriteColored("Remplace le fichier '"_k, color::kEmphasis);
   } else {
-    console.WriteColored("Crée le fichier '"_k, 0x0F);
+    console.WriteColored("Crée le fichier '"_k, color::kEmphasis);
   }
-  console.WriteColored(script.fileName, 0x0E);
-  console.WriteColored("' : "_k, 0x0F);
+  console.WriteColored(script.fileName, color::kHighlight);
+  console.WriteColored("' : "_k, color::kEmphasis);
   files.CheckIoInline(files.CreateForWriting(targetFile, script.fileName), files::FileName(script.fileName),
                       "création du fichier destination"_k);
   console.WriteLine("OK"_k);

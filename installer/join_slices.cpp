@@ -8,6 +8,8 @@ namespace installer {
 
 namespace {
 
+constexpr std::uint8_t kReadingLength = 21;  // "- Lit la disquette - ", blanked once the floppy is read
+
 // Escape at a retry prompt or O at the quit confirmation: the resume dialog, then the banner.
 void Stopped(void* context, const transfer::Stop& stop) {
   auto& self = *static_cast<Installer*>(context);
@@ -50,7 +52,7 @@ void Installer::MoveSlice() {
   policy.blockMoved = Summed;
 
   console.WriteAt(0, static_cast<std::int8_t>(joinScreen.sliceRow), "Ajoute le fichier '"_k);
-  console.WriteColored(files::NamePart(join.sliceName), 0x0A);
+  console.WriteColored(files::NamePart(join.sliceName), color::kValue);
   console.WriteText("' : "_k);
   joinScreen.slice.Begin(console, "???"_k, true);
 
@@ -126,9 +128,9 @@ void Installer::WaitForFloppy() {
 // The prompt for a floppy, at the cursor, until `file` is found on it. Escape gives up: on the
 // first floppy nothing has been joined yet, later the resume dialog is offered.
 void Installer::AskForFloppyHolding(std::int32_t number, const ShortString& file) {
-  console.WriteColored("Insérez le disquette numéro "_k, 0x2F);
-  console.WriteNumberColored(number, 0x2E);
-  console.WriteLineColored(", puis pressez une touche, SVP."_k, 0x2F);
+  console.WriteColored("Insérez le disquette numéro "_k, color::kFloppyPrompt);
+  console.WriteNumberColored(number, color::kFloppyNumber);
+  console.WriteLineColored(", puis pressez une touche, SVP."_k, color::kFloppyPrompt);
   bool found = false;
   do {
     if (console::UpperKey(console.ReadKey()) == console::key::kEscape) {
@@ -142,7 +144,7 @@ void Installer::AskForFloppyHolding(std::int32_t number, const ShortString& file
       }
       InstallerExitBanner();
     }
-    console.WriteColored("- Lit la disquette - "_k, 0x0D);
+    console.WriteColored("- Lit la disquette - "_k, color::kHint);
     found = files.FileExists(file);
     // A floppy that is not there (yet), or one that cannot be read, keeps the prompt: another
     // floppy may mend it, or the user saves for later. No file handle left would come back at
@@ -153,7 +155,7 @@ void Installer::AskForFloppyHolding(std::int32_t number, const ShortString& file
     console.WaitRetrace();
     console.WaitRetrace();
     console.SetCursorColumn(0);
-    console.FillChars(21, ' ');
+    console.FillChars(kReadingLength, ' ');
     console.SetCursorColumn(0);
   } while (!found);
 }

@@ -12,9 +12,9 @@ void Installer::OfferResumeLater(const StopAt& stop) {
   // is deleted. A file that may be complete never reaches this question.
   const bool later = console::UpperKey(console.ReadKey()) == console::key::kYes;
   if (later) {
-    console.WriteLineColored("OUI !"_k, 0x0F);
+    console.WriteLineColored("OUI !"_k, color::kAnswerYes);
   } else {
-    console.WriteLineColored("non"_k, 0x0A);
+    console.WriteLineColored("non"_k, color::kAnswerNo);
   }
 
   if (later) {
@@ -29,12 +29,12 @@ void Installer::OfferResumeLater(const StopAt& stop) {
     console.WriteText("Efface le fichier copié partiellement : "_k);
     files.LetGo(targetFile);
     EraseNamed(script.fileName);
-    console.WriteLineColored("supprimé"_k, 0x0A);
+    console.WriteLineColored("supprimé"_k, color::kValue);
   }
   if (files.FileExists("crash.crh"_k)) {
     console.WriteText("Efface la sauvegarde de l'installation échouée : "_k);
     EraseNamed("crash.crh"_k);
-    console.WriteLineColored("supprimée"_k, 0x0A);
+    console.WriteLineColored("supprimée"_k, color::kValue);
   }
   console.WriteLine(ShortString());
 }
@@ -47,16 +47,19 @@ void Installer::SaveForLater(const StopAt& stop) {
   console.WriteLine(ShortString());
 
   const std::uint8_t rows = ours ? 3 : 4;
-  console.FillCharsColored(240, ' ', 0x3F);
-  if (!ours) console.FillCharsColored(80, ' ', 0x3F);
+  console.FillCharsColored(3 * console::kColumns, ' ', color::kResumeBox);
+  if (!ours) console.FillCharsColored(console::kColumns, ' ', color::kResumeBox);
   console.SetCursorRow(static_cast<std::uint8_t>(console.cursorRow() - rows));
-  console.WriteLineColored("Pour reprendre l'installation, entrez dans le répertoire :"_k, 0x3F);
-  console.WriteColored(destDir, 0x1E);
-  console.FillCharsColored(static_cast<std::uint8_t>(80 - console.cursorColumn()), ' ', 0x1E);
-  console.WriteLineColored("Et lancez 'install.exe'."_k, 0x3F);
+  console.WriteLineColored("Pour reprendre l'installation, entrez dans le répertoire :"_k, color::kResumeBox);
+  console.WriteColored(destDir, color::kResumeBoxPath);
+  console.FillCharsColored(static_cast<std::uint8_t>(console::kColumns - console.cursorColumn()), ' ', color::kResumeBoxPath);
+  console.WriteLineColored("Et lancez 'install.exe'."_k, color::kResumeBox);
   // The record is found in the current directory: the installer of floppy 1 started from there
   // goes on as well as its copy would.
-  if (!ours) console.WriteLineColored("Celui de la disquette n°1 : l'install.exe du répertoire est un autre programme."_k, 0x3F);
+  if (!ours) {
+    console.WriteLineColored("Celui de la disquette n°1 : l'install.exe du répertoire est un autre programme."_k,
+                             color::kResumeBox);
+  }
   console.WriteLine(ShortString());
 }
 
@@ -104,7 +107,7 @@ void Installer::WriteBackupRecord(const StopAt& stop) {
   CommitChecked(sliceFile);
   files.Close(sliceFile);
   resume.recordWritten = true;
-  console.WriteLineColored("OK"_k, 0x0F);
+  console.WriteLineColored("OK"_k, color::kDone);
 }
 
 // The installer's own file lies in the start-up directory; when that is the floppy drive, the

@@ -7,21 +7,21 @@
 namespace splitter {
 
 void Splitter::ShowFileInformation() {
-  console.CurrentColor = 0x07;
-  console.WriteLineColored("[ Informations sur le fichier ]"_k, 0x3F);
+  console.CurrentColor = color::kNormal;
+  console.WriteLineColored("[ Informations sur le fichier ]"_k, color::kHeading);
   console.WriteText("Nom        : "_k);
-  console.WriteLineColored(files::NamePart(sourcePath), 0x0A);
+  console.WriteLineColored(files::NamePart(sourcePath), color::kValue);
   console.WriteText("Répertoire : "_k);
   ShortString directory = files::DirectoryPart(sourcePath);
-  console.WriteLineColored(directory.empty() ? "(courant)"_k : directory, 0x0A);
+  console.WriteLineColored(directory.empty() ? "(courant)"_k : directory, color::kValue);
   console.WriteText("Taille     : "_k);
-  console.WriteNumberColored(sourceSize, 0x0A);
+  console.WriteNumberColored(sourceSize, color::kValue);
   console.WriteLine(" octets"_k);
 
   // In 64 bits: a file near 2 GiB plus the installer must not wrap round.
   std::int64_t total = std::int64_t{files.FileSizeOf("install.exe"_k)} + sourceSize + files::InstallScript::kSize;
   if (total < kFloppyCapacity) {
-    console.WriteLineColored("Découper un fichier en un fichier est inutile ..."_k, 0x0C);
+    console.WriteLineColored("Découper un fichier en un fichier est inutile ..."_k, color::kError);
     SplitterExitBanner(false);
   }
   std::int64_t estimate = total / kFloppyCapacity + 1;
@@ -31,10 +31,10 @@ void Splitter::ShowFileInformation() {
   script.diskCount = static_cast<std::uint16_t>(estimate);
 
   console.WriteText("Disquettes nécessaires : "_k);
-  console.WriteNumberColored(script.diskCount, 0x0A);
-  console.WriteLineColored(" disquettes"_k, 0x0A);
+  console.WriteNumberColored(script.diskCount, color::kValue);
+  console.WriteLineColored(" disquettes"_k, color::kValue);
   console.WriteLine(ShortString());
-  console.WriteColored("Remarque:"_k, 0x1E);
+  console.WriteColored("Remarque:"_k, color::kNoteLabel);
   console.WriteLine(" Si l'espace disponible sur les différentes disquettes est inférieur à"_k);
   console.WriteLine("          1.44 Mo, plus de disquettes seront requises."_k);
   console.WriteLine(ShortString());

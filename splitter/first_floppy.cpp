@@ -21,7 +21,7 @@ void Splitter::FinishScript() {
     script.diskCount = diskIndex;
     console.WriteText("Le nombre de disquette estimé s'est avéré incorrect : "_k);
     files::WriteInstallScript(files, script, files::ScriptCreation::kRewrite);
-    console.WriteLineColored("recrée"_k, 0x0A);
+    console.WriteLineColored("recrée"_k, color::kValue);
     // From here the local script is the only one with the right count: an end before the first
     // floppy holds it too leaves it beside the file to cut.
     scriptOnDisk = false;
@@ -29,7 +29,7 @@ void Splitter::FinishScript() {
     AskForFloppy("Veuillez réinsérer la disquette n°"_k, 1);
     // Any floppy that holds a script is taken as the first one.
     while (!files.FileExists("A:\\install.tdx"_k)) {
-      console.WriteColored("- La première disquette SVP -"_k, 0x0D);
+      console.WriteColored("- La première disquette SVP -"_k, color::kHint);
       std::uint8_t key = console.ReadKey();
       EraseCurrentLine();
       if (key == console::key::kEscape) SplitterExitBanner(false);

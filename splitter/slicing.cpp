@@ -52,10 +52,10 @@ void Splitter::RunSlicing() {
 
 void Splitter::ConfirmRun() {
   RefuseNamesInUse();
-  console.WriteLineColored("Entrez le nom de l'installation (tapez echape pour quitter) :"_k, 0x0F);
+  console.WriteLineColored("Entrez le nom de l'installation (tapez echape pour quitter) :"_k, color::kEmphasis);
   console.WriteText("Installation "_k);
   ShortString installName;
-  if (!console.EditLine(installName, 62, 0x2F, 0x1E)) SplitterExitBanner(true);
+  if (!console.EditLine(installName, 62, color::kEditText, color::kEditField)) SplitterExitBanner(true);
   files::TrimBlanks(installName);
   script.installName = installName;
 
@@ -75,17 +75,17 @@ void Splitter::ConfirmRun() {
 
   console.WriteLine(ShortString());
   console.WriteLine(ShortString());
-  console.WriteLineColored("Tapez echape pour quitter ou une autre touche pour confirmer."_k, 0x0D);
+  console.WriteLineColored("Tapez echape pour quitter ou une autre touche pour confirmer."_k, color::kHint);
   console.SetCursorRow(static_cast<std::uint8_t>(console.cursorRow() - 2));
-  console.WriteColored("Ces informations sont-elles exactes ? "_k, 0x0F);
+  console.WriteColored("Ces informations sont-elles exactes ? "_k, color::kEmphasis);
   std::uint8_t key = console.ReadKey();
   console.SetCursorColumn(0);
-  console.FillChars(160, ' ');
+  console.FillChars(2 * console::kColumns, ' ');  // the question and the hint below it
   console.SetCursorRow(static_cast<std::uint8_t>(console.cursorRow() - 2));
   if (key == console::key::kEscape) SplitterExitBanner(false);
 
   console.HideCursor();
-  console.WriteLineColored("[ Découpe des fichiers sur le disque dur ]"_k, 0x3F);
+  console.WriteLineColored("[ Découpe des fichiers sur le disque dur ]"_k, color::kHeading);
   script.signature = files::kSignature;
   script.version = files::kVersion;
   script.fileName = files::NamePart(sourcePath).Left(files::InstallScript::kFileNameRoom);
@@ -116,7 +116,7 @@ void Splitter::FillFloppies() {
     ShortString limitText = first ? "La première disquette doit avoir au moins "_k : "La disquette doit avoir au moins "_k;
     while (pc.dos().FreeSpace('A') < limit) {
       console.WriteText(limitText);
-      console.WriteNumberColored(limit, 0x0E);
+      console.WriteNumberColored(limit, color::kHighlight);
       console.WriteText(" octets libres."_k);
       std::uint8_t key = console.ReadKey();
       EraseCurrentLine();
@@ -134,7 +134,7 @@ void Splitter::FillFloppies() {
     slicePath = sliceDirectory + sliceName;
 
     console.WriteText("Crée le fichier '"_k);
-    console.WriteColored(sliceName, 0x0A);
+    console.WriteColored(sliceName, color::kValue);
     console.WriteText("' : "_k);
 
     files::File slice;
@@ -284,14 +284,15 @@ void Splitter::WriteSums() {
   }
   if (written) {
     console.WriteText("Crée le fichier de contrôle '"_k);
-    console.WriteColored(name, 0x0A);
+    console.WriteColored(name, color::kValue);
     console.WriteText("' : "_k);
-    console.WriteLineColored("terminé"_k, 0x0F);
+    console.WriteLineColored("terminé"_k, color::kDone);
   } else {
     // The sums of an earlier cut of a file of this name may lie there: the installer would judge
     // this set by them.
     pc.dos().Delete(("A:\\"_k + name).view());
-    console.WriteLineColored("Pas de fichier de contrôle : ce jeu de disquettes ne pourra être vérifié."_k, 0x0E);
+    console.WriteLineColored("Pas de fichier de contrôle : ce jeu de disquettes ne pourra être vérifié."_k,
+                             color::kNotice);
   }
 }
 

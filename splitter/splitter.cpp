@@ -17,21 +17,21 @@ void Splitter::Copy(const ShortString& source, const ShortString& destination) {
 }
 
 void Splitter::AskForFloppy(const ShortString& text, std::int32_t number) {
-  console.WriteColored(text, 0x2F);
-  console.WriteNumberColored(number, 0x2E);
-  console.WriteLineColored(", puis enfoncez une touche."_k, 0x2F);
+  console.WriteColored(text, color::kFloppyPrompt);
+  console.WriteNumberColored(number, color::kFloppyNumber);
+  console.WriteLineColored(", puis enfoncez une touche."_k, color::kFloppyPrompt);
   if (console.ReadKey() == console::key::kEscape) SplitterExitBanner(false);
 }
 
 void Splitter::EraseCurrentLine() {
   console.SetCursorColumn(0);
-  console.FillChars(80, ' ');
+  console.FillChars(console::kColumns, ' ');
   console.SetCursorRow(static_cast<std::uint8_t>(console.cursorRow() - 1));
 }
 
 void Splitter::ErasePreviousLine() {
   console.SetCursorPos(0, static_cast<std::uint8_t>(console.cursorRow() - 1));
-  console.FillChars(80, ' ');
+  console.FillChars(console::kColumns, ' ');
   console.SetCursorRow(static_cast<std::uint8_t>(console.cursorRow() - 1));
 }
 

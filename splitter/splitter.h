@@ -14,6 +14,8 @@
 
 namespace splitter {
 
+namespace color = console::color;
+
 // Bytes counted per floppy: the free space of an empty formatted 1.44 MB floppy.
 inline constexpr std::int32_t kFloppyCapacity = 1457664;
 inline constexpr std::int32_t kFirstFloppyMinFree = 100200;

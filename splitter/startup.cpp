@@ -8,24 +8,29 @@ namespace splitter {
 
 namespace {
 
+// The invitation to quit ends the name prompt, nine rows below the field the name is typed in.
+constexpr std::uint8_t kFieldRowsAbove = 9;
+
 void DrawNamePrompt(console::Console& con) {
-  con.WriteLineColored("Veuillez entrer le nom du fichier à découper (répertoire + nom + extension) :"_k, 0x1F);
-  con.FillCharsColored(80, ' ', 0x0E);
+  con.WriteLineColored("Veuillez entrer le nom du fichier à découper (répertoire + nom + extension) :"_k,
+                       color::kNamePrompt);
+  con.FillCharsColored(console::kColumns, ' ', color::kNameField);
   con.NewLine();
-  con.WriteColored("Remarque:"_k, 0x3F);
+  con.WriteColored("Remarque:"_k, color::kHelpLabel);
   con.WriteLine(" Vous pouvez aussi lancer 'Tronsek.exe' suivi du nom du fichier."_k);
-  con.WriteColored("Exemple :"_k, 0x3F);
-  con.WriteLineColored(" Tronsek fichier.zip"_k, 0x0A);
+  con.WriteColored("Exemple :"_k, color::kHelpLabel);
+  con.WriteLineColored(" Tronsek fichier.zip"_k, color::kValue);
   con.WriteLine(ShortString());
-  con.WriteColored("Astuce  :"_k, 0x3F);
+  con.WriteColored("Astuce  :"_k, color::kHelpLabel);
   con.WriteLine(" Sous Windows 95/98/2000 créez un raccourci avec la ligne de commande"_k);
   con.WriteText("          '"_k);
-  con.WriteColored("C:\\Repertoire\\Tronsek ?"_k, 0x0A);
+  con.WriteColored("C:\\Repertoire\\Tronsek ?"_k, color::kValue);
   con.WriteLine("' (où Repertoire est le répertoire où est"_k);
   con.WriteText("          "_k);
   con.WriteLine("installé l'utilitaire Tronsek)."_k);
   con.WriteLine(ShortString());
-  con.WriteAtColored(-1, static_cast<std::int8_t>(con.cursorRow()), "--- Appuyez sur Entrée pour quitter ---"_k, 0x0D);
+  con.WriteAtColored(-1, static_cast<std::int8_t>(con.cursorRow()), "--- Appuyez sur Entrée pour quitter ---"_k,
+                     color::kHint);
 }
 
 }  // namespace
@@ -36,7 +41,7 @@ void Splitter::StartupChecks() {
   ShortString current = files.CurrentDirectory();
   std::uint8_t drive = current.empty() ? 0 : console::UpperKey(current[0]);
   if (drive == 'A' || drive == 'B') {
-    console.WriteLineColored("Ce programme doit être exécuté à partir d'un disque dur !"_k, 0x0C);
+    console.WriteLineColored("Ce programme doit être exécuté à partir d'un disque dur !"_k, color::kError);
     pc.Exit(2);
   }
 
@@ -55,7 +60,7 @@ void Splitter::StartupChecks() {
     sourcePath = firstArgument;
   } else {
     DrawNamePrompt(console);
-    console.SetCursorPos(0, static_cast<std::uint8_t>(console.cursorRow() - 9));
+    console.SetCursorPos(0, static_cast<std::uint8_t>(console.cursorRow() - kFieldRowsAbove));
     sourcePath = ShortString(pc.ReadLine(255));
     if (sourcePath.empty()) SplitterExitBanner(true);
     console.ClearScreen();

@@ -45,15 +45,15 @@ inline constexpr auto kSetting = []() consteval { return text_detail::Packed<kSe
 }  // namespace
 
 void WriteBanner(Console& console, const ShortString& name, const ShortString& version) {
-  console.WriteColored(name, 0x1F);
-  console.WriteColored(" v"_k, 0x17);
-  console.WriteLineColored(version, 0x1E);
+  console.WriteColored(name, color::kBannerName);
+  console.WriteColored(" v"_k, color::kBannerMark);
+  console.WriteLineColored(version, color::kBannerVersion);
   console.WriteText("Créateur: "_k);
-  console.WriteLineColored(StoredText(kSetting<TRONSEK_AUTHOR>.data()), 0x0A);
+  console.WriteLineColored(StoredText(kSetting<TRONSEK_AUTHOR>.data()), color::kValue);
   console.WriteText("Email   : "_k);
-  console.WriteLineColored(StoredText(kSetting<TRONSEK_EMAIL>.data()), 0x0A);
+  console.WriteLineColored(StoredText(kSetting<TRONSEK_EMAIL>.data()), color::kValue);
   console.WriteText("Sources : "_k);
-  console.WriteLineColored(StoredText(kSetting<TRONSEK_SOURCES>.data()), 0x0A);
+  console.WriteLineColored(StoredText(kSetting<TRONSEK_SOURCES>.data()), color::kValue);
 }
 
 }  // namespace console

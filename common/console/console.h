@@ -4,10 +4,21 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/console/colors.h"
 #include "platform/short_string.h"
 #include "platform/machine.h"
 
 namespace console {
+
+// The screen's shape: 25 rows of 80 cells, each cell a character byte and its attribute.
+inline constexpr std::uint8_t kColumns = platform::Video::kColumns;
+inline constexpr std::uint8_t kRows = platform::Video::kRows;
+inline constexpr std::uint8_t kLastColumn = kColumns - 1;
+inline constexpr std::uint8_t kLastRow = kRows - 1;
+inline constexpr std::uint8_t kMiddleRow = 12;  // where a writer given a negative row writes
+inline constexpr std::uint16_t kRowBytes = kColumns * 2;
+inline constexpr std::uint16_t kScreenBytes = kRows * kRowBytes;
+static_assert(kScreenBytes == platform::Video::kScreenBytes);
 
 // Key codes the programs test: a key's character, or its scan code + 128.
 namespace key {
@@ -28,7 +39,7 @@ class Console {
   platform::Machine& pc() { return pc_; }
 
   // The attribute of every operation that takes no colour.
-  std::uint8_t CurrentColor = 0x07;
+  std::uint8_t CurrentColor = color::kNormal;
   // SaveCursor's position.
   std::uint8_t savedColumn = 0;
   std::uint8_t savedRow = 0;
@@ -93,7 +104,7 @@ class Console {
  private:
   // Screen offsets are ints: a position just past the screen (offset 4000) or a caller's
   // out-of-range one must not wrap before it is checked.
-  int CursorOffset() const { return pc_.video.cursorRow * 160 + pc_.video.cursorColumn * 2; }
+  int CursorOffset() const { return pc_.video.cursorRow * kRowBytes + pc_.video.cursorColumn * 2; }
   int PlaceOffset(std::int8_t column, std::int8_t row, std::size_t length) const;
   // The one procedure behind the nine writers; `line` ends with FinishLine instead of the cursor
   // just after the text.

@@ -18,14 +18,14 @@ constexpr std::uint16_t CrtcWord(std::uint8_t reg, std::uint8_t value) {
 
 void Console::SetTextMode() {
   pc_.video.SetMode3();
-  CurrentColor = 0x07;
+  CurrentColor = color::kNormal;
 }
 
 void Console::ClearScreen() {
   std::uint8_t* memory = screen();
-  for (std::size_t offset = 0; offset < platform::Video::kScreenBytes; offset += 2) {
+  for (std::size_t offset = 0; offset < kScreenBytes; offset += 2) {
     memory[offset] = ' ';
-    memory[offset + 1] = 0x07;
+    memory[offset + 1] = color::kNormal;
   }
   SetCursorPos(0, 0);
   Touched();
@@ -34,24 +34,24 @@ void Console::ClearScreen() {
 void Console::SetCursorPos(std::uint8_t column, std::uint8_t row) {
   pc_.video.cursorColumn = column;
   pc_.video.cursorRow = row;
-  auto cell = static_cast<std::uint16_t>(row * 80 + column);
+  auto cell = static_cast<std::uint16_t>(row * kColumns + column);
   pc_.video.OutCrtc(CrtcWord(kLocationHigh, static_cast<std::uint8_t>(cell >> 8)));
   pc_.video.OutCrtc(CrtcWord(kLocationLow, static_cast<std::uint8_t>(cell & 0xFF)));
   Touched();
 }
 
 void Console::SetCursorOffset(std::uint16_t offset) {
-  pc_.video.cursorColumn = static_cast<std::uint8_t>((offset % 160) / 2);
-  pc_.video.cursorRow = static_cast<std::uint8_t>(offset / 160);
+  pc_.video.cursorColumn = static_cast<std::uint8_t>((offset % kRowBytes) / 2);
+  pc_.video.cursorRow = static_cast<std::uint8_t>(offset / kRowBytes);
   auto cell = static_cast<std::uint16_t>(offset / 2);
   pc_.video.OutCrtc(CrtcWord(kLocationHigh, static_cast<std::uint8_t>(cell >> 8)));
   pc_.video.OutCrtc(CrtcWord(kLocationLow, static_cast<std::uint8_t>(cell & 0xFF)));
   Touched();
 }
 
-void Console::SetCursorColumn(std::uint8_t column) { SetCursorPos(std::min<std::uint8_t>(column, 79), cursorRow()); }
+void Console::SetCursorColumn(std::uint8_t column) { SetCursorPos(std::min<std::uint8_t>(column, kLastColumn), cursorRow()); }
 
-void Console::SetCursorRow(std::uint8_t row) { SetCursorPos(cursorColumn(), std::min<std::uint8_t>(row, 24)); }
+void Console::SetCursorRow(std::uint8_t row) { SetCursorPos(cursorColumn(), std::min<std::uint8_t>(row, kLastRow)); }
 
 void Console::SaveCursor() {
   savedColumn = cursorColumn();
@@ -64,11 +64,11 @@ void Console::MoveCursor(std::int16_t delta) {
   int target = cursorColumn() + delta;
   int row = cursorRow();
   while (target < 0 && row > 0) {
-    target += 80;
+    target += kColumns;
     --row;
   }
-  while (target >= 80 && row < 25) {
-    target -= 80;
+  while (target >= kColumns && row < kRows) {
+    target -= kColumns;
     ++row;
   }
   // A move before the top left corner (or far past the bottom) stops at what a byte can hold.
@@ -77,9 +77,9 @@ void Console::MoveCursor(std::int16_t delta) {
 
 void Console::NewLine() {
   int row = cursorRow() + 1;
-  if (row >= 25) {
+  if (row >= kRows) {
     ScrollUp();
-    row = 24;
+    row = kLastRow;
   }
   SetCursorPos(0, static_cast<std::uint8_t>(row));
 }

@@ -104,14 +104,14 @@ bool Console::EditLine(ShortString& text, std::uint8_t maxLength, std::uint8_t t
         }
         break;
       case key::kUp:
-        if (editPos > 80) {
-          editPos -= 80;
-          MoveCursor(-80);
+        if (editPos > kColumns) {
+          editPos -= kColumns;
+          MoveCursor(-kColumns);
         }
         break;
       case key::kDown:
         if (length() > 0 && editPos != length() + 1) {
-          editPos = std::min(editPos + 80, length() + 1);
+          editPos = std::min(editPos + kColumns, length() + 1);
           cursorToEditPos(editPos - 1);
         }
         break;

@@ -3,13 +3,6 @@
 #include "common/console/console.h"
 
 namespace console {
-namespace {
-
-constexpr std::uint16_t kRowBytes = 160;
-constexpr std::size_t kRows = platform::Video::kRows;
-constexpr std::uint16_t kScreenBytes = platform::Video::kScreenBytes;
-
-}  // namespace
 
 // Rows past the screen have no room in the hidden page: they are not copied.
 void Console::SaveRow(std::uint8_t row) {

@@ -8,15 +8,14 @@
 namespace console {
 namespace {
 
-constexpr int kScreenEnd = 4000;  // the offset just past the last cell
-constexpr int kRowBytes = 160;
-constexpr int kBottomRow = 3840;  // offset of row 24
+constexpr int kScreenEnd = kScreenBytes;  // the offset just past the last cell
+constexpr int kBottomRow = kLastRow * kRowBytes;
 
 }  // namespace
 
 int Console::PlaceOffset(std::int8_t column, std::int8_t row, std::size_t length) const {
-  int x = column < 0 ? (80 - static_cast<int>(length)) / 2 : column;
-  int y = row < 0 ? 12 : row;
+  int x = column < 0 ? (kColumns - static_cast<int>(length)) / 2 : column;
+  int y = row < 0 ? kMiddleRow : row;
   // A centred text longer than a row would start before the screen on its first rows.
   return std::max(0, y * kRowBytes + x * 2);
 }
@@ -39,7 +38,7 @@ void Console::ScrollUp() {
   std::memmove(memory, memory + kRowBytes, kScreenEnd - kRowBytes);
   for (int offset = kBottomRow; offset < kScreenEnd; offset += 2) {
     memory[offset] = ' ';
-    memory[offset + 1] = 0x07;
+    memory[offset + 1] = color::kNormal;
   }
 }
 
@@ -49,9 +48,9 @@ void Console::FinishLine(int offset) {
   if (column != 0) {
     column = 0;
     ++row;
-    if (row == 25) {
+    if (row == kRows) {
       ScrollUp();
-      row = 24;
+      row = kLastRow;
     }
   }
   SetCursorPos(static_cast<std::uint8_t>(column), static_cast<std::uint8_t>(row));

@@ -12,11 +12,6 @@ constexpr std::size_t kMessageRoom = 76;
 constexpr std::size_t kDetailRoom = 78;
 constexpr std::size_t kFileNameRoom = 68;
 
-constexpr std::uint8_t kHeadingColor = 0x0C;
-constexpr std::uint8_t kArrowColor = 0x0F;
-constexpr std::uint8_t kTextColor = 0x07;
-constexpr std::uint8_t kDetailColor = 0x0D;
-
 // "C:\\src\\common\\files\\install_script.cpp" or a Unix path: only the base name is worth showing.
 std::string_view BaseName(std::string_view path) {
   std::size_t slash = path.find_last_of("/\\");
@@ -52,12 +47,12 @@ namespace {
 
 void DrawReportHeading(console::Console& con, const ShortString& action, const ShortString& message) {
   con.SetTextMode();
-  con.CurrentColor = kHeadingColor;
+  con.CurrentColor = color::kError;
   con.WriteText("Erreur lors de "_k);
   con.WriteText(action.Left(kActionRoom));
   con.WriteLine(" :"_k);
-  con.WriteColored("└> "_k, kArrowColor);
-  con.CurrentColor = kTextColor;
+  con.WriteColored("└> "_k, color::kEmphasis);
+  con.CurrentColor = color::kNormal;
   con.WriteText(message.Left(kMessageRoom));
   con.WriteLine("."_k);
 }
@@ -78,11 +73,11 @@ void Files::FatalReport(StoredText action, const ShortString& message) { FatalRe
 
 void Files::FatalReportWithDetail(const ShortString& action, const ShortString& message, const ShortString& detail) {
   DrawReportHeading(console_, action, message);
-  console_.CurrentColor = kDetailColor;
+  console_.CurrentColor = color::kDetail;
   console_.WriteText("("_k);
   console_.WriteText(detail.Left(kDetailRoom));
   console_.WriteLine(")"_k);
-  console_.CurrentColor = kTextColor;
+  console_.CurrentColor = color::kNormal;
   if (auto hook = cleanupHook) hook();
   console_.NewLine();
   pc_.Exit(fatalExitCode);

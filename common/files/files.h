@@ -8,6 +8,8 @@
 
 namespace files {
 
+namespace color = console::color;
+
 // Where an operation was asked for, for the immediate stop's "at <file>:<line>": the source file
 // and line of the call, given by the compiler where the default argument is used. Only these two
 // (std::source_location also keeps the function's name and the column: some 2 KB of names and

@@ -73,7 +73,7 @@ void ReadInstallScript(Files& files, InstallScript& script) {
   con.WriteText("Lecture du script d'installation (install.tdx) ... "_k);
   if (!files.FileExists(kScriptName)) {
     // Not started from the first floppy: no report and no clean-up, and not an error.
-    con.WriteLineColored("introuvable"_k, 0x0C);
+    con.WriteLineColored("introuvable"_k, color::kError);
     files.pc().Exit(0);
   }
 
@@ -91,7 +91,7 @@ void ReadInstallScript(Files& files, InstallScript& script) {
   if (script.signature != kSignature) files.FatalReport(kAnalysisAction, "Signature incorrecte"_k);
   if (script.version != kVersion) files.FatalReport(kAnalysisAction, "Version non gérée"_k);
   if (script.fileName.empty()) files.FatalReport(kAnalysisAction, "Nom du fichier complet incorrect"_k);
-  con.WriteLineColored("OK"_k, 0x0F);
+  con.WriteLineColored("OK"_k, color::kDone);
 }
 
 }  // namespace files

@@ -121,11 +121,11 @@ class Mover {
 
   void SplitterRetry(Transfer what, const ShortString& message) {
     con_.SaveRow(run_.messageRow);
-    con_.WriteLineColored(message, 0x6E);
+    con_.WriteLineColored(message, color::kAlert);
     const ShortString retryText = "- Nouvel essaie - "_k;
     for (;;) {
       if (console::UpperKey(con_.ReadKey()) == console::key::kEscape) RefuseRetry();
-      con_.WriteColored(retryText, 0x0D);
+      con_.WriteColored(retryText, color::kHint);
       const bool succeeded = Retry(what);
       con_.MoveCursor(static_cast<std::int16_t>(-retryText.length()));
       con_.FillChars(retryText.length(), ' ');
@@ -137,18 +137,18 @@ class Mover {
 
   void InstallerRetry(Transfer what, const ShortString& message, std::uint8_t result) {
     con_.SaveScreen();
-    con_.WriteLineColored(message, 0x6E);
-    con_.WriteColored("└> "_k, 0x0F);
+    con_.WriteLineColored(message, color::kAlert);
+    con_.WriteColored("└> "_k, color::kEmphasis);
     con_.WriteText(files::IoErrorText(result));
     std::uint8_t key = con_.ReadKey();
     con_.SetCursorColumn(0);
-    con_.FillChars(79, ' ');
+    con_.FillChars(console::kColumns - 1, ' ');
     con_.SetCursorColumn(0);
     const ShortString retryText = "- Nouvel essai - "_k;
     bool succeeded = false;
     do {
       if (key == console::key::kEscape) RefuseRetry();
-      con_.WriteColored(retryText, 0x0D);
+      con_.WriteColored(retryText, color::kHint);
       succeeded = Retry(what);
       con_.WaitRetrace();
       con_.WaitRetrace();
@@ -172,7 +172,7 @@ class Mover {
     } else {
       con_.SaveScreen();
     }
-    con_.WriteColored("Voulez-vous vraiment quitter ? Pressez sur 'O' pour confirmation."_k, 0x6E);
+    con_.WriteColored("Voulez-vous vraiment quitter ? Pressez sur 'O' pour confirmation."_k, color::kAlert);
     if (console::UpperKey(con_.ReadKey()) == console::key::kYes) {
       StopHere(StopReason::kQuitConfirmed, StopPoint{nextSourceOffset, -1});
     }

@@ -12,7 +12,9 @@ namespace transfer {
 
 namespace {
 
-constexpr std::uint8_t kLastProgressRow = 21;  // keeps the prompts two rows down on the screen
+// The prompts stand two rows below the progress line and take two rows.
+constexpr std::uint8_t kPromptRowsBelow = 2;
+constexpr std::uint8_t kLastProgressRow = console::kLastRow - kPromptRowsBelow - 1;
 
 // A label low on the screen would push the prompts below row 24 (or make them scroll the
 // progress line away): scroll the screen up first so that the progress line sits on row 21 at
@@ -21,7 +23,7 @@ void KeepPromptsOnScreen(console::Console& con) {
   const std::uint8_t row = con.cursorRow();
   if (row <= kLastProgressRow) return;
   const std::uint8_t column = con.cursorColumn();
-  con.SetCursorRow(24);
+  con.SetCursorRow(console::kLastRow);
   for (int i = kLastProgressRow; i < row; ++i) con.NewLine();
   con.SetCursorPos(column, kLastProgressRow);
 }
@@ -41,12 +43,12 @@ void Stopped(void* context, const Stop& stop) {
   if (stop.reason == StopReason::kQuitConfirmed) {
     console::Console& con = c.files.console();
     con.SetCursorColumn(0);
-    con.FillChars(80, ' ');
+    con.FillChars(console::kColumns, ' ');
     con.SetCursorRow(static_cast<std::uint8_t>(con.cursorRow() - 1));
     con.WriteText("Efface le fichier : "_k);
     c.files.LetGo(stop.target);
     c.files.Erase(stop.target);
-    con.WriteLineColored("supprimé"_k, 0x0A);
+    con.WriteLineColored("supprimé"_k, color::kValue);
   }
   c.files.LetGo(c.source);
   c.files.LetGo(stop.target);
@@ -75,7 +77,7 @@ void CopyWithProgress(files::Files& files, const CopyVariant& variant, const Sho
   const std::int32_t size = files.FileSize(from);
   if (size == 0) {
     // The line is ended, as after "terminé", so the caller's next line starts below it.
-    con.WriteLineColored("Fichier de taille nulle !"_k, 0x0C);
+    con.WriteLineColored("Fichier de taille nulle !"_k, color::kError);
     files.Close(from);
     files.Close(to);
     return;
@@ -95,7 +97,7 @@ void CopyWithProgress(files::Files& files, const CopyVariant& variant, const Sho
   Run run{from, to};
   run.length = size;
   run.buffer = variant.buffer;
-  run.messageRow = static_cast<std::uint8_t>(line.row() + 2);
+  run.messageRow = static_cast<std::uint8_t>(line.row() + kPromptRowsBelow);
   run.lines[0] = LineOfRun{&line, 0, size};
   MoveBlocks(files, policy, run);
 

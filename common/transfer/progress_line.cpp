@@ -23,36 +23,40 @@ std::int32_t Share(std::int32_t done, std::int32_t width, std::int32_t whole) {
 void ProgressLine::Begin(console::Console& con, StoredText placeholder, bool blankRest) {
   con_ = &con;
   row_ = con.cursorRow();
-  con.WriteColored("000"_k, 0x09);
+  con.WriteColored("000"_k, color::kPercentStart);
   percentEnd_ = con.cursorColumn();
   con.WriteText("% "_k);
-  const int width = 80 - con.cursorColumn() - kRoomAfterBar;
+  const int width = console::kColumns - con.cursorColumn() - kRoomAfterBar;
   barWidth_ = static_cast<std::uint8_t>(width > 0 ? width : 0);
   con.FillChars(barWidth_, kEmptyCell);
   con.WriteText(" "_k);
   estimateColumn_ = con.cursorColumn();
-  con.WriteColored(placeholder, 0x0F);
-  if (blankRest) con.FillChars(static_cast<std::uint8_t>(80 - con.cursorColumn()), ' ');
+  con.WriteColored(placeholder, color::kEstimate);
+  if (blankRest) con.FillChars(static_cast<std::uint8_t>(console::kColumns - con.cursorColumn()), ' ');
 }
 
 void ProgressLine::Show(std::int32_t done, std::int32_t whole) {
   const auto barStart = static_cast<std::uint8_t>(percentEnd_ + 2);
-  con_->FillCharsAtColored(barStart, row_, static_cast<std::uint8_t>(Share(done, barWidth_, whole)), kFullCell, 0x0A);
+  con_->FillCharsAtColored(barStart, row_, static_cast<std::uint8_t>(Share(done, barWidth_, whole)), kFullCell,
+                           color::kBar);
   const ShortString percent = ShortString::Number(Share(done, 100, whole));
   con_->WriteAtColored(static_cast<std::int8_t>(percentEnd_ - percent.length()), static_cast<std::int8_t>(row_), percent,
-                       0x0E);
+                       color::kPercent);
 }
 
 void ProgressLine::ShowEstimate(const ShortString& text) {
   con_->SetCursorPos(estimateColumn_, row_);
-  con_->WriteColored(text, 0x0F);
-  if (con_->cursorColumn() < 80) con_->FillChars(static_cast<std::uint8_t>(80 - con_->cursorColumn()), ' ');
+  con_->WriteColored(text, color::kEstimate);
+  if (con_->cursorColumn() < console::kColumns) {
+    con_->FillChars(static_cast<std::uint8_t>(console::kColumns - con_->cursorColumn()), ' ');
+  }
 }
 
 void ProgressLine::EndInPlace() {
   const auto first = static_cast<std::uint8_t>(percentEnd_ - 3);
-  con_->FillCharsAt(first, row_, static_cast<std::uint8_t>(80 - first), ' ');
-  con_->WriteLineAtColored(static_cast<std::int8_t>(first), static_cast<std::int8_t>(row_), "terminé"_k, 0x0F);
+  con_->FillCharsAt(first, row_, static_cast<std::uint8_t>(console::kColumns - first), ' ');
+  con_->WriteLineAtColored(static_cast<std::int8_t>(first), static_cast<std::int8_t>(row_), "terminé"_k,
+                           color::kEstimate);
 }
 
 void ProgressLine::EndAtEstimate(std::int32_t done, std::int32_t whole) {
@@ -62,9 +66,9 @@ void ProgressLine::EndAtEstimate(std::int32_t done, std::int32_t whole) {
     Show(1, 1);
   }
   con_->SetCursorPos(estimateColumn_, row_);
-  con_->FillChars(static_cast<std::uint8_t>(80 - estimateColumn_), ' ');
+  con_->FillChars(static_cast<std::uint8_t>(console::kColumns - estimateColumn_), ' ');
   con_->SetCursorPos(estimateColumn_, row_);
-  con_->WriteColored("terminé"_k, 0x0F);
+  con_->WriteColored("terminé"_k, color::kEstimate);
 }
 
 }  // namespace transfer

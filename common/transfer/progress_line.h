@@ -9,6 +9,8 @@
 
 namespace transfer {
 
+namespace color = console::color;
+
 class ProgressLine {
  public:
   // Draws the empty line from the cursor, after the caller's label: the light blue zeros, the
