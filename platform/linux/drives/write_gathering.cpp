@@ -4,9 +4,11 @@
 
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <sys/quota.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <sys/vfs.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -64,6 +66,21 @@ int WriteVector(int fd, iovec* parts, int count, std::size_t& done) {
   return 0;
 }
 
+// What the user and group quotas of the file's owner still let it take; statvfs counts only
+// the disk (and a project quota, which ext4 and XFS report there). Unbounded where the host has
+// no quota or cannot say.
+std::int64_t QuotaRoom(int fd) {
+  std::int64_t room = kNoQuota;
+  struct stat st;
+  dqblk quota;
+  for (int type = USRQUOTA; type <= GRPQUOTA && ::fstat(fd, &st) == 0; ++type) {
+    if (::syscall(SYS_quotactl_fd, fd, QCMD(Q_GETQUOTA, type), type == USRQUOTA ? st.st_uid : st.st_gid, &quota) == 0) {
+      room = std::min(room, QuotaLeft(quota.dqb_bsoftlimit, quota.dqb_bhardlimit, quota.dqb_curspace));
+    }
+  }
+  return room;
+}
+
 }  // namespace
 
 std::uint8_t* GatheredWrites::Store() {
@@ -83,13 +100,14 @@ bool GatheredWrites::Reserve(int fd, off_t boundary) {
   return reserved;
 }
 
-// Whether bytes up to `end` may stay carried: the medium has room for them, and the file may
-// grow that far. The room is asked for again once what was counted is used up, at every write
+// Whether bytes up to `end` may stay carried: the medium, and the owner's disk quota, have room
+// for them, and the file may grow that far. The room is asked for again once what was counted is used up, at every write
 // near a full medium.
 bool GatheredWrites::Carriable(int fd, off_t end) {
   if (room_ < 0 || limit_ == 0) {
     struct statvfs fs {};
-    room_ = ::fstatvfs(fd, &fs) == 0 ? static_cast<std::int64_t>(fs.f_bavail) * static_cast<std::int64_t>(fs.f_frsize) -
+    room_ = ::fstatvfs(fd, &fs) == 0 ? std::min(static_cast<std::int64_t>(fs.f_bavail) * static_cast<std::int64_t>(fs.f_frsize),
+                                                QuotaRoom(fd)) -
                                            kRoomMargin - (end - tailAt_)
                                      : std::numeric_limits<std::int64_t>::max();
     rlimit size {};

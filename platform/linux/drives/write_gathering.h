@@ -10,8 +10,8 @@
 // done (the carried bytes of earlier writes stay carried unless they reached the file), so a
 // retry of the same block at the same position writes the same piece again.
 //
-// Bytes are carried only while the medium has room for them and the file stays under the
-// process's size limit: near a full disk a write goes out whole at once, so that a full medium
+// Bytes are carried only while the medium and the disk quota of the file's owner have room for
+// them and the file stays under the process's size limit: near a full disk a write goes out whole at once, so that a full medium
 // fails the write that fills it, as an unwritten one would, and never a later flush. A cut drops
 // the carried bytes past it without writing them.
 //
@@ -26,6 +26,16 @@
 namespace platform::host {
 
 inline constexpr std::size_t kPiece = 256 * 1024;
+
+// The bytes a disk quota still lets its owner take, from its limits (in quota blocks of 1 KiB,
+// whatever the disk's; 0 is none) and the bytes in use: 0 once a limit is reached. A soft limit
+// holds once its grace runs out, which may be during the run: the lower limit counts.
+inline constexpr std::int64_t kNoQuota = INT64_MAX;
+constexpr std::int64_t QuotaLeft(std::uint64_t softBlocks, std::uint64_t hardBlocks, std::uint64_t usedBytes) {
+  const std::uint64_t blocks = (softBlocks - 1 < hardBlocks - 1 ? softBlocks - 1 : hardBlocks - 1) + 1;
+  if (blocks == 0 || blocks > std::uint64_t{1} << 52) return kNoQuota;
+  return static_cast<std::int64_t>(blocks * 1024 > usedBytes ? blocks * 1024 - usedBytes : 0);
+}
 
 class GatheredWrites {
  public:
