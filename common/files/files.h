@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "common/console/console.h"
+#include "platform/dos_errors.h"
 #include "platform/short_string.h"
 
 namespace files {
@@ -60,9 +61,9 @@ inline constexpr std::uint8_t kShortWrite = 101;
 // An operation on a file variable that is not open (a creation or opening that failed and was
 // not checked), as a Pascal run-time reports it.
 inline constexpr std::uint8_t kFileNotOpen = 103;
-// DOS error numbers the programs tell apart.
-inline constexpr std::uint8_t kAccessDenied = 5;
-inline constexpr std::uint8_t kFileExists = 80;  // a new file's name is taken
+// DOS error numbers the programs tell apart (platform/dos_errors.h).
+using platform::kAccessDenied;
+using platform::kFileExists;  // a new file's name is taken
 
 // The reason given when a path does not fit a text: it is refused, never cut.
 inline constexpr StoredText kPathTooLongText = "Chemin trop long : 255 caractères au plus"_k;

@@ -13,19 +13,19 @@ struct IoErrorEntry {
 
 constexpr std::array kIoErrorTexts = {
     IoErrorEntry{0, "Aucune erreur !"_t},
-    IoErrorEntry{2, "Fichier introuvable"_t},
-    IoErrorEntry{3, "Chemin ou partie du chemin introuvable"_t},
-    IoErrorEntry{5, "Accès refusé (protection contre écriture, par exemple)"_t},
-    IoErrorEntry{8, "Mémoire insuffisante (pour charger le fichier en mémoire)"_t},
-    IoErrorEntry{15, "L'unité de disque indiquée est incorrecte"_t},
-    IoErrorEntry{16, "Suppression du répertoire courant interdite"_t},
-    IoErrorEntry{18, "Plus de fichier (Recherche terminée)"_t},
-    IoErrorEntry{100, "Lecture dans un fichier hors de ses limites"_t},
-    IoErrorEntry{150, "Fichier déjà ouvert (par une application Windows ?)"_t},
-    IoErrorEntry{152, "Unité de disque non prête ou occupée (aucun CD-Rom dans le lecteur?)"_t},
-    IoErrorEntry{160, "Erreur d'écriture (support physique endomagé)"_t},
-    IoErrorEntry{161, "Erreur de lecture (support physique endomagé)"_t},
-    IoErrorEntry{162, "Lecteur (de disquette) occupé ou inaccessible"_t},
+    IoErrorEntry{platform::kFileNotFound, "Fichier introuvable"_t},
+    IoErrorEntry{platform::kPathNotFound, "Chemin ou partie du chemin introuvable"_t},
+    IoErrorEntry{kAccessDenied, "Accès refusé (protection contre écriture, par exemple)"_t},
+    IoErrorEntry{platform::kNotEnoughMemory, "Mémoire insuffisante (pour charger le fichier en mémoire)"_t},
+    IoErrorEntry{platform::kInvalidDrive, "L'unité de disque indiquée est incorrecte"_t},
+    IoErrorEntry{platform::kCurrentDirectory, "Suppression du répertoire courant interdite"_t},
+    IoErrorEntry{platform::kNoMoreFiles, "Plus de fichier (Recherche terminée)"_t},
+    IoErrorEntry{kReadPastEnd, "Lecture dans un fichier hors de ses limites"_t},
+    IoErrorEntry{platform::kFileInUse, "Fichier déjà ouvert (par une application Windows ?)"_t},
+    IoErrorEntry{platform::kDriveNotReady, "Unité de disque non prête ou occupée (aucun CD-Rom dans le lecteur?)"_t},
+    IoErrorEntry{platform::kWriteFault, "Erreur d'écriture (support physique endomagé)"_t},
+    IoErrorEntry{platform::kReadFault, "Erreur de lecture (support physique endomagé)"_t},
+    IoErrorEntry{platform::kDriveBusy, "Lecteur (de disquette) occupé ou inaccessible"_t},
 };
 
 // The table above lives only at compile time; the program carries each entry as its code, then

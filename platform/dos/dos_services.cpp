@@ -5,6 +5,7 @@
 
 #include "platform/dos/dos_host.h"
 #include "platform/dos/real_mode.h"
+#include "platform/dos_errors.h"
 
 namespace platform {
 namespace {
@@ -12,10 +13,6 @@ namespace {
 using dos::Int21;
 using dos::Offset;
 using dos::Registers;
-
-constexpr std::uint8_t kInvalidHandle = 6;
-constexpr std::uint8_t kInvalidDrive = 15;
-constexpr std::uint8_t kSeekError = 25;
 
 // DOS takes names as ASCIIZ: one at a time is enough, no call keeps it.
 char pathBuffer[ShortString::kMaxLength + 1];
@@ -36,9 +33,9 @@ constexpr std::uint8_t kFirstCriticalError = 19, kLastCriticalError = 31;
 std::uint8_t Outcome(bool failed, const Registers& r) {
   if (!failed) return 0;
   std::uint16_t critical = DosCriticalError;
-  if (critical != 0) return static_cast<std::uint8_t>(150 + (critical & 0xFF));
+  if (critical != 0) return static_cast<std::uint8_t>(kCriticalError + (critical & 0xFF));
   std::uint8_t error = static_cast<std::uint8_t>(r.ax);
-  if (error >= kFirstCriticalError && error <= kLastCriticalError) return static_cast<std::uint8_t>(150 + (error - kFirstCriticalError));
+  if (error >= kFirstCriticalError && error <= kLastCriticalError) return static_cast<std::uint8_t>(kCriticalError + (error - kFirstCriticalError));
   return error;
 }
 

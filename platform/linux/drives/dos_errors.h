@@ -1,32 +1,13 @@
 #pragma once
-// The one table that turns a host error (errno) into the DOS error number a program sees.
+// The one table that turns a host error (errno) into the DOS error number a program sees
+// (platform/dos_errors.h).
 #include <array>
 #include <cerrno>
 #include <cstdint>
 
-namespace platform {
+#include "platform/dos_errors.h"
 
-// DOS error numbers and critical-error codes that the file services return.
-inline constexpr std::uint8_t kFileNotFound = 2;
-inline constexpr std::uint8_t kPathNotFound = 3;
-inline constexpr std::uint8_t kTooManyOpenFiles = 4;
-inline constexpr std::uint8_t kAccessDenied = 5;
-inline constexpr std::uint8_t kInvalidHandle = 6;
-inline constexpr std::uint8_t kNotEnoughMemory = 8;
-inline constexpr std::uint8_t kInvalidAccessCode = 12;
-inline constexpr std::uint8_t kInvalidDrive = 15;
-inline constexpr std::uint8_t kSeekError = 25;
-inline constexpr std::uint8_t kGeneralFailure = 31;
-inline constexpr std::uint8_t kDiskFull = 39;
-inline constexpr std::uint8_t kFileExists = 80;  // 5Bh on a name that is taken
-inline constexpr std::uint8_t kNotSameDevice = 17;
-inline constexpr std::uint8_t kFileInUse = 150;
-// DOS's critical error 0, reported as 150 as every critical error is 150 + its code.
-inline constexpr std::uint8_t kWriteProtected = 150;
-inline constexpr std::uint8_t kDriveNotReady = 152;
-inline constexpr std::uint8_t kWriteFault = 160;
-inline constexpr std::uint8_t kReadFault = 161;
-inline constexpr std::uint8_t kDriveBusy = 162;
+namespace platform {
 
 // Whether the failed host call only looked at the medium (open, read, stat) or changed it
 // (create, write, truncate, delete, make a folder, close): a hardware fault is a read fault in
