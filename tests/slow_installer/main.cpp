@@ -1,8 +1,11 @@
 // The installer on a slow floppy, for the tests of what the screen shows while a call waits:
-// TRONSEK_TEST_SLOW="<open|read> <host file name> <milliseconds> [<failures> [<fast>]]". The
-// first <fast> opens or reads of that file are left alone; the <failures> after them fail with a
-// read fault (161); each later one waits <milliseconds> first, inside the DOS service, as a slow
-// drive would.
+// TRONSEK_TEST_SLOW="<open|read> <end of a host path> <gate> [<failures> [<fast>]]". The first
+// <fast> opens or reads of that file are left alone; the <failures> after them fail with a read
+// fault (161); the next one waits inside the DOS service, as a slow drive would, until the test
+// lets it go: <gate> is a fifo, which the call opens for reading (a test that opens it for
+// writing without waiting succeeds only then, so it knows the call is held) and reads until
+// the test closes it. Later calls are left alone.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -19,15 +22,27 @@ extern const platform::ProgramInfo platform::kProgramInfo{.version = "Rassemblix
 
 namespace {
 
+// Held until every writer of the fifo has closed it.
+void WaitAtGate(const std::string& gate) {
+  const int fd = ::open(gate.c_str(), O_RDONLY);
+  if (fd < 0) return;
+  char byte;
+  while (::read(fd, &byte, 1) > 0) {
+  }
+  ::close(fd);
+}
+
 [[noreturn]] void SlowInstaller(platform::Machine& pc, std::string_view) {
-  char op[8] = {}, name[256] = {};
-  int millis = 0, failures = 0, fast = 0;
+  char op[8] = {}, name[256] = {}, gate[4096] = {};
+  int failures = 0, fast = 0;
   if (const char* rule = std::getenv("TRONSEK_TEST_SLOW")) {
-    std::sscanf(rule, "%7s %255s %d %d %d", op, name, &millis, &failures, &fast);
+    std::sscanf(rule, "%7s %255s %4095s %d %d", op, name, gate, &failures, &fast);
   }
   const platform::DosOp slowOp = op[0] == 'r' ? platform::DosOp::kRead : platform::DosOp::kOpen;
   const std::string suffix = std::string("/") + name;
-  platform::HostDos(pc).faultHook = [=](platform::DosOp called, const std::string& hostPath) mutable {
+  bool held = false;
+  platform::HostDos(pc).faultHook = [=, gate = std::string(gate)](platform::DosOp called,
+                                                                  const std::string& hostPath) mutable {
     bool match = called == slowOp && hostPath.size() >= suffix.size() &&
                  hostPath.compare(hostPath.size() - suffix.size(), suffix.size(), suffix) == 0;
     if (match && fast > 0) {
@@ -38,7 +53,10 @@ namespace {
       --failures;
       return platform::FaultResult{161, {}};
     }
-    if (match) ::usleep(static_cast<useconds_t>(millis) * 1000u);
+    if (match && !held) {
+      held = true;
+      WaitAtGate(gate);
+    }
     return platform::FaultResult{};
   };
   installer::Run(pc);
