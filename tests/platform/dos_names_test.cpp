@@ -5,10 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <functional>
-#include <thread>
 #include <vector>
 
 #include "dos_fixture.h"
@@ -39,6 +37,22 @@ class NoHandleLeft {
   rlimit limit_{};
   bool saved_ = false, ok_ = false;
 };
+
+// Returns once a change made now gives `folder` a later status change time than it has: past
+// the step of the file system's clock, however long that step is here (none where the kernel
+// gives fine times to a file whose times were just looked at). A file beside the folder is
+// touched until its own change time is later.
+void PastTheClockStep(const dos_test::DosWorld& world, const std::string& folder) {
+  struct stat was {}, probe {};
+  ASSERT_EQ(::stat(folder.c_str(), &was), 0);
+  const std::string path = world.Host("clock-probe");
+  world.temp.WriteFile("clock-probe", "");
+  do {
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), nullptr, 0), 0);
+    ASSERT_EQ(::stat(path.c_str(), &probe), 0);
+  } while (probe.st_ctim.tv_sec < was.st_ctim.tv_sec ||
+           (probe.st_ctim.tv_sec == was.st_ctim.tv_sec && probe.st_ctim.tv_nsec <= was.st_ctim.tv_nsec));
+}
 
 TEST(DosNames, LookUpFindsTheExactSpellingFirstThenAnyCase) {
   dos_test::DosWorld world;
@@ -265,7 +279,7 @@ TEST(DosNames, AListingKeptForLaterLookupsGivesWayToAnyChangeOfItsFolder) {
   struct Timing {
     const char* what;
     time_t settledSeconds;
-    bool pause;  // past the clock step of any file system the tests run on
+    bool pause;  // the change past the step of the file system's clock
   };
   // A file's times may run a little ahead of the coarse clock the age is read from: a listing
   // counts as settled at once only with a margin below zero.
@@ -284,7 +298,7 @@ TEST(DosNames, AListingKeptForLaterLookupsGivesWayToAnyChangeOfItsFolder) {
       ASSERT_EQ(::stat(folder.c_str(), &status), 0);
       ASSERT_EQ(names.LookUp(folder, status, "readme.txt", entry).value_or(""), "Readme.TXT");
       ASSERT_EQ(names.DosNameOf(folder, "my_backup_archive.tar.gz"), "MYBACK~1.GZ");
-      if (t.pause) std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      if (t.pause) PastTheClockStep(world, folder);
       c.change(world);
       ASSERT_EQ(::stat(folder.c_str(), &status), 0);
       EXPECT_EQ(names.LookUp(folder, status, c.dosName, entry).value_or(""), c.host);
@@ -339,7 +353,7 @@ TEST(DosNames, TheSpellingKnownWithoutReadingTheFolderIsTheLookupsOwn) {
     struct stat status {}, entry {};
     ASSERT_EQ(::stat(folder.c_str(), &status), 0);
     ASSERT_EQ(names.LookUp(folder, status, "readme.txt", entry).value_or(""), "Readme.TXT");
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));  // past the clock step
+    PastTheClockStep(world, folder);
     c.change(names, world);
     bool verify = false;
     std::string spelled = names.KnownSpelling(world.Host(c.folder), c.dosName, verify);
