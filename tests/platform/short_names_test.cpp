@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <set>
@@ -101,10 +100,12 @@ TEST(ShortNames, AFolderOfThousandsOfNamesOfOneStemIsNumberedAtOnce) {
   }
   folder.push_back("img202~7.jpg");
   folder.push_back("IMG_20240101_0000.jpeg");
-  const auto started = std::chrono::steady_clock::now();
-  const std::vector<std::string> aliases = platform::FolderShortNames(folder);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  EXPECT_LT(seconds, 5.0);  // a few tenths even under the sanitizers
+  // The work counted, not timed: a few places of the table of names for each name (about 2.6),
+  // where numbering each photo from ~1 again would look at some 1700.
+  std::size_t probes = 0;
+  const std::vector<std::string> aliases = platform::CountedFolderShortNames(folder, {}, probes);
+  EXPECT_LE(probes, 8 * folder.size());
+  EXPECT_EQ(platform::FolderShortNames(folder), aliases) << "the programs' numbering is the one counted";
 
   // The photo numbered n in byte order is the n-th, skipping the 7 the short name holds.
   for (int i = 0; i < kPhotos; ++i) {
@@ -132,12 +133,15 @@ TEST(ShortNames, AFolderOfTensOfThousandsOfLongNamesIsNumberedAtOnceAndKeepsItsA
   }
   for (const char* name : {"rappor~1.pdf", "photop~7.jpg", "scans~12.txt"}) folder.push_back(name);
 
-  const auto started = std::chrono::steady_clock::now();
-  const std::vector<std::string> aliases = platform::FolderShortNames(folder);
+  std::size_t probes = 0, probesAgain = 0;
+  const std::vector<std::string> aliases = platform::CountedFolderShortNames(folder, {}, probes);
   // Given again with the aliases given out before, as a folder read again is.
-  const std::vector<std::string> again = platform::FolderShortNames(folder, aliases);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  EXPECT_LT(seconds, 5.0);  // a fraction of a second even under the sanitizers
+  const std::vector<std::string> again = platform::CountedFolderShortNames(folder, aliases, probesAgain);
+  // A few places of the table for each name, each time (about 3; some 700 when each stem's
+  // numbers are searched from ~1 again).
+  EXPECT_LE(probes, 8 * folder.size());
+  EXPECT_LE(probesAgain, 8 * folder.size());
+  EXPECT_EQ(platform::FolderShortNames(folder, aliases), again) << "the programs' numbering is the one counted";
 
   EXPECT_EQ(again, aliases);
   // Every name of the folder is one of its own, whatever the case.

@@ -48,8 +48,16 @@ std::uint32_t Hash(std::string_view text, bool fold) {
   return hash;
 }
 
+// What the programs count of the work of numbering a folder: nothing, in no byte of code.
+struct Uncounted {
+  void operator+=(std::size_t) {}
+  void operator+=(Uncounted) {}
+};
+
 // The folder's names that an alias must not be, as an open-addressed table of their places in
-// the answer: a folder of tens of thousands of names is numbered in a blink.
+// the answer: a folder of tens of thousands of names is numbered in a blink. `Count` adds up
+// the places looked at (std::size_t) or not (Uncounted).
+template <typename Count>
 class TakenNames {
  public:
   explicit TakenNames(const std::vector<std::string>& names) : names_(names) {
@@ -59,16 +67,22 @@ class TakenNames {
   bool Has(std::string_view name) const { return slots_[Place(name)] != 0; }
   // names[i] is taken from now on.
   void Add(std::size_t i) { slots_[Place(names_[i])] = static_cast<std::uint32_t>(i + 1); }
+  Count probes() const { return probes_; }
 
  private:
   // The slot that holds the name, or the free one where it would go.
   std::size_t Place(std::string_view name) const {
     std::size_t at = Hash(name, true) & (size_ - 1);
-    while (slots_[at] != 0 && !SameName(names_[slots_[at] - 1], name)) at = (at + 1) & (size_ - 1);
+    probes_ += 1;
+    while (slots_[at] != 0 && !SameName(names_[slots_[at] - 1], name)) {
+      at = (at + 1) & (size_ - 1);
+      probes_ += 1;
+    }
     return at;
   }
 
   const std::vector<std::string>& names_;
+  [[no_unique_address]] mutable Count probes_{};
   std::size_t size_ = 16;
   std::unique_ptr<std::uint32_t[]> slots_;
 };
@@ -85,7 +99,8 @@ struct LastAlias {
 constexpr std::size_t kLastAliases = 256;
 
 // The first free alias of a long name.
-std::string FreeAlias(std::string_view hostName, const TakenNames& taken, LastAlias* made) {
+template <typename Count>
+std::string FreeAlias(std::string_view hostName, const TakenNames<Count>& taken, LastAlias* made) {
   std::size_t start = hostName.find_first_not_of('.');
   std::size_t dot = hostName.find_last_of('.');
   char stem[8], extension[4];
@@ -155,10 +170,14 @@ bool IsShortName(std::string_view hostName) {
   return length > 0;
 }
 
-std::vector<std::string> FolderShortNames(const std::vector<std::string>& hostNames, const std::vector<std::string>& kept) {
+namespace {
+
+template <typename Count>
+std::vector<std::string> Aliases(const std::vector<std::string>& hostNames, const std::vector<std::string>& kept,
+                                 Count& probes) {
   std::vector<std::string> names(hostNames.size());
   // Every alias holds a '~', so only the short names that hold one can stand in an alias's way.
-  TakenNames taken(names);
+  TakenNames<Count> taken(names);
   for (std::size_t i = 0; i < hostNames.size(); ++i) {
     if (!IsShortName(hostNames[i])) continue;
     names[i] = hostNames[i];
@@ -184,7 +203,20 @@ std::vector<std::string> FolderShortNames(const std::vector<std::string>& hostNa
     names[i] = FreeAlias(*order[n], taken, made);
     taken.Add(i);
   }
+  probes += taken.probes();
   return names;
+}
+
+}  // namespace
+
+std::vector<std::string> FolderShortNames(const std::vector<std::string>& hostNames, const std::vector<std::string>& kept) {
+  Uncounted probes;
+  return Aliases(hostNames, kept, probes);
+}
+
+std::vector<std::string> CountedFolderShortNames(const std::vector<std::string>& hostNames,
+                                                 const std::vector<std::string>& kept, std::size_t& probes) {
+  return Aliases(hostNames, kept, probes);
 }
 
 }  // namespace platform

@@ -29,5 +29,10 @@ bool SameName(std::string_view a, std::string_view b);
 // unless a short name of the folder now holds it, and the other long names number around them.
 std::vector<std::string> FolderShortNames(const std::vector<std::string>& hostNames,
                                           const std::vector<std::string>& kept = {});
+// The same, adding to `probes` how many places of the table of the folder's names were looked
+// at: a few for each name, however many names share a stem. The work of numbering a large
+// folder, counted (a clock tells it only on a quiet machine); the programs never ask.
+std::vector<std::string> CountedFolderShortNames(const std::vector<std::string>& hostNames,
+                                                 const std::vector<std::string>& kept, std::size_t& probes);
 
 }  // namespace platform
