@@ -6,8 +6,10 @@
 // line in C:\WATCH.TXT gives its exit code and the state of its PSP at its end.
 "use strict";
 
+const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
+const { test: nodeTest } = require("node:test");
 
 require("emulators");
 const emulators = globalThis.emulators;
@@ -387,4 +389,23 @@ async function watchedSafely(session) {
   }
 }
 
-module.exports = { Session, dosProgram, parseWatch, cleanEnd, sleep, runIsolated, runHere };
+// node:test's `test`, for a file whose tests ctest runs in parts side by side: with
+// TRONSEK_TEST_PART="k/n" only the k-th (from 0) of every n tests, in the order the file declares
+// them, runs here; without it, all of them. A part that gets no test fails, so that a file with
+// fewer tests than parts does not pass a part that ran nothing.
+const [part, parts] = (process.env.TRONSEK_TEST_PART ?? "0/1").split("/").map(Number);
+let declared = 0;
+let inPart = 0;
+function test(name, options, fn) {
+  if (declared++ === 0) {
+    // Once the file has declared all its tests.
+    setImmediate(() => {
+      if (inPart === 0) nodeTest(`part ${part}/${parts}`, () => assert.fail(`no test of the file falls in part ${part} of ${parts}`));
+    });
+  }
+  if ((declared - 1) % parts !== part) return;
+  ++inPart;
+  nodeTest(name, options, fn);
+}
+
+module.exports = { Session, dosProgram, parseWatch, cleanEnd, sleep, runIsolated, runHere, test };

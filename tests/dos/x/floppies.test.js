@@ -4,11 +4,10 @@
 // write-protected floppy. Every program's end is watched: its PSP and handle table intact.
 "use strict";
 
-const { test } = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
-const { dosProgram, parseWatch, cleanEnd, runIsolated } = require("./bench.js");
+const { dosProgram, parseWatch, cleanEnd, runIsolated, test } = require("./bench.js");
 const { kFloppyBytes, patternBytes, scratch, run, blankFloppy, fsck, filesOf } = require("./host.js");
 
 const F12 = "\x86";

@@ -4,11 +4,10 @@
 // key lands in them.
 "use strict";
 
-const { test } = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
-const { dosProgram, parseWatch, cleanEnd, sleep, runIsolated } = require("./bench.js");
+const { dosProgram, parseWatch, cleanEnd, sleep, runIsolated, test } = require("./bench.js");
 const { patternBytes, scratch, blankFloppy, fsck, filesOf } = require("./host.js");
 
 const kSlowPc = 500;

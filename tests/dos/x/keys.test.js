@@ -2,9 +2,8 @@
 // 03h the BIOS gives, so it answers an "any other key" prompt as any key does.
 "use strict";
 
-const { test } = require("node:test");
 const assert = require("node:assert/strict");
-const { dosProgram, parseWatch, cleanEnd, runIsolated } = require("./bench.js");
+const { dosProgram, parseWatch, cleanEnd, runIsolated, test } = require("./bench.js");
 const { patternBytes, blankFloppy } = require("./host.js");
 
 exports.ctrlCConfirms = async (start) => {
