@@ -1,13 +1,18 @@
-#include "platform/line_input.h"
-
+// DOS buffered line input (int 21h AH=0Ah) on the text screen, as every host gives it: keys are
+// echoed at the cursor keeping the cells' attributes, Backspace erases, Escape drops what was
+// typed, Enter ends (its echo puts the cursor at column 0 of the next row, scrolling as DOS
+// does), Ctrl-C ends the program with exit code 255, and a full line takes no more characters.
+#include "platform/machine.h"
 #include "platform/teletype.h"
 
 namespace platform {
 
-ShortString EditDosLine(Machine& pc, std::uint8_t maxChars, Keystroke (*waitKey)(Machine&)) {
-  Video& video = pc.video;
+ShortString Machine::ReadLine(std::uint8_t maxChars) {
+  HostBeforeWait();
+  Present(true);
+  HostWaiting();
   ShortString line;
-  auto eraseLast = [&video, &line] {
+  auto eraseLast = [this, &line] {
     // A control byte was echoed as two cells (^I).
     int cells = line[line.length() - 1] < 0x20 ? 2 : 1;
     line.SetLength(line.length() - 1);
@@ -25,10 +30,10 @@ ShortString EditDosLine(Machine& pc, std::uint8_t maxChars, Keystroke (*waitKey)
     teletype::SyncCursor(video);
   };
   for (;;) {
-    Keystroke key = waitKey(pc);
+    Keystroke key = WaitKey();
     std::uint8_t c = key.character;
     if (c == 0x0D) break;
-    if (c == 0x03) pc.Exit(255);  // DOS ends the program on Ctrl-C during line input
+    if (c == 0x03) Exit(255);  // DOS ends the program on Ctrl-C during line input
     if (c == 0x08) {
       if (!line.empty()) eraseLast();
     } else if (c == 0x1B) {
@@ -43,9 +48,9 @@ ShortString EditDosLine(Machine& pc, std::uint8_t maxChars, Keystroke (*waitKey)
     // Other keys (extended keys, a full line) are ignored.
     // Drawn at once: a throttled draw could leave the last keys typed unseen while the next
     // wait blocks.
-    pc.Present(true);
+    Present(true);
   }
-  pc.WriteStandardOutput("\r\n");
+  WriteStandardOutput("\r\n");
   return line;
 }
 

@@ -21,6 +21,30 @@ struct Keystroke {
   std::uint8_t scan = 0;
 };
 
+// F11 and F12 by their key codes: the scan code with bit 7 set, as a key script spells them.
+inline constexpr std::uint8_t kF11 = 0x85;
+inline constexpr std::uint8_t kF12 = 0x86;
+
+// One key code as the programs compare them: the character, or the scan code + 80h for a key
+// without one.
+constexpr std::uint8_t KeyCodeOf(Keystroke key) {
+  return key.character != 0 ? key.character : static_cast<std::uint8_t>(key.scan | 0x80);
+}
+
+// A byte of a key script as a keystroke: F11 and F12 are their scan codes; every other byte is a
+// character, from 80h up the one typed with Alt and the keypad (at a DOS line prompt the accented
+// letter or box-drawing character a script means to type there).
+constexpr Keystroke KeyOfScriptByte(std::uint8_t byte) {
+  return byte == kF11 || byte == kF12 ? Keystroke{0, byte} : Keystroke{byte, 0};
+}
+
+// What a host's keyboard answered.
+enum class KeyPoll : std::uint8_t {
+  kKey,   // a keystroke was returned
+  kNone,  // nothing typed now (or, while waiting, a wake-up: ask again)
+  kEnd,   // the input is over
+};
+
 struct MachineOptions;  // the host's: what a machine is made from
 
 class Machine {
@@ -36,8 +60,10 @@ class Machine {
   // int 16h AH=01h: a keystroke is waiting (it stays in the buffer). Never waits; draws the
   // screen now and then (throttled), so a copy loop that polls stays fast.
   bool KeyAvailable();
-  // int 16h AH=00h: waits for a keystroke and removes it. Draws the screen first. The end of
-  // a script's input while waiting ends the program as Ctrl-Break does.
+  // int 16h AH=00h: waits for a keystroke and removes it. Draws the screen first (unless it is
+  // unchanged and a key is typed ahead: keys pasted at a prompt cost no frame each). The end of
+  // a script's input while waiting ends the program as Ctrl-Break does. A Ctrl-C typed at a
+  // terminal comes as Escape.
   Keystroke ReadKey();
 
   // 0040h:006Ch, about 18.2 ticks a second.
@@ -76,16 +102,74 @@ class Machine {
   // terminal gets its state back and the final screen stays visible), and the program is over.
   [[noreturn]] void Exit(std::uint8_t code);
 
-  // Draws the screen now if it changed (throttled unless forced). Called by the waits above.
-  void Present(bool force);
-
-  // Counts frames actually drawn (for tests of the throttle).
-  std::uint64_t framesDrawn() const;
+  // The host's own part: what it is made of and the calls below (platform/linux/machine.cpp,
+  // platform/dos/machine.cpp). The rest of the machine is the same on every host
+  // (platform/machine.cpp): the key typed ahead, the frame check and cap, the line input.
+  struct Impl;
 
  private:
-  struct Impl;  // the host's
+  friend struct MachineProbe;  // how tests watch the drawing (tests/support/machine_probe.h)
+
+  enum class KeyAsk : std::uint8_t {
+    kPoll,  // a program's poll: a host whose every look costs may spare one made just before
+    kNow,   // whether a key is typed now, whatever the cost
+    kWait,  // waits for a key (kNone: a wake-up, ask again)
+  };
+
+  // --- Each host's part ---
+  // Its choices: the frame cap in microseconds (0: every change is drawn when asked), and
+  // whether it keeps the cells and cursor of the last frame to compare with (at shownCells_,
+  // kScreenBytes) rather than trust the change counter of Video. Constants, so that a host
+  // without them carries none of their code.
+  static const std::uint32_t kFrameMicros;
+  static const bool kComparesCells;
+  // A key: polled, looked for now, or waited for.
+  KeyPoll HostKey(KeyAsk ask, Keystroke& key);
+  // Shows `video`, with whatever the host adds around it.
+  void HostDraw();
+  // The clock of the frame cap, in microseconds.
+  std::uint32_t HostMicros();
+  // Whether a Ctrl-C typed on this keyboard means cancel (a terminal's habit).
+  bool HostCtrlCCancels() const;
+  // Before the program waits for a key or a line: nothing is left held for the medium then.
+  void HostBeforeWait();
+  // The screen of the wait is shown; the wait comes next.
+  void HostWaiting();
+  // The screen is left as the program drew it, once, at the first end.
+  void HostFinish();
+  [[noreturn]] void HostEnd(std::uint8_t code);
+
+  // --- The machine's own ---
+  // Draws the screen now if it changed since the last frame, at most one frame every
+  // kFrameMicros unless forced (a forced frame is drawn even when nothing changed).
+  void Present(bool force);
+  // Draws a changed screen at once, whatever the cap: before a host call that may keep the
+  // program waiting (a slow floppy), so that what it wrote last is seen meanwhile.
+  void PresentChanged();
+  // The screen is that of the last frame.
+  bool Unchanged() const;
+  // The next frame is drawn even when `video` did not change (the host changed what it adds).
+  void Damaged() { drawnOnce_ = false; }
+  // A key typed ahead, looked for now and kept for the next wait.
+  bool KeyQueued();
+  // int 16h AH=00h without the draw (the line input draws once a line).
+  Keystroke WaitKey();
+
   Impl* impl_;
   Dos* dos_;
+  // The BIOS keyboard buffer: a poll leaves the key it saw here for the next wait.
+  Keystroke waiting_{};
+  bool hasWaiting_ = false;
+  bool finished_ = false;
+  bool drawnOnce_ = false;
+  // What the last frame showed: the change counter, or the cells and the cursor (kComparesCells).
+  std::uint32_t shownGeneration_ = 0;
+  std::uint8_t* shownCells_ = nullptr;
+  std::uint16_t shownCursor_ = 0;
+  std::uint8_t shownStartLine_ = 0, shownEndLine_ = 0;
+  // When the last frame was drawn, for the cap: a forced one counts as long enough ago.
+  std::uint32_t lastFrameMicros_ = 0;
+  std::uint32_t frames_ = 0;
 };
 
 }  // namespace platform

@@ -26,4 +26,14 @@ void Video::OutCrtc(std::uint16_t word) {
   ++generation;
 }
 
+std::size_t Video::RowText(std::size_t row, char* text) const {
+  std::size_t length = kColumns;
+  while (length > 0 && (CharAt(length - 1, row) == 0x20 || CharAt(length - 1, row) == 0x00)) --length;
+  for (std::size_t column = 0; column < length; ++column) {
+    std::uint8_t c = CharAt(column, row);
+    text[column] = static_cast<char>(c == 0 ? ' ' : c);
+  }
+  return length;
+}
+
 }  // namespace platform

@@ -37,6 +37,10 @@ struct Video {
   // One 16-bit OUT to port 3D4h: register number in the low byte, value in the high byte.
   void OutCrtc(std::uint16_t word);
 
+  // The characters of one row as the final screen prints it: 00h (drawn blank) as a blank, and
+  // the blanks at its end cut. Writes at most kColumns bytes of cp437 to `text`; returns how many.
+  std::size_t RowText(std::size_t row, char* text) const;
+
   bool CursorVisible() const { return (cursorStartLine & 0x20) == 0; }
   std::uint8_t CharAt(std::size_t column, std::size_t row) const { return memory[row * 160 + column * 2]; }
   std::uint8_t AttrAt(std::size_t column, std::size_t row) const { return memory[row * 160 + column * 2 + 1]; }

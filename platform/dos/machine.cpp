@@ -5,7 +5,6 @@
 #include "platform/dos/dos_host.h"
 #include "platform/crc32c.h"
 #include "platform/dos/real_mode.h"
-#include "platform/line_input.h"
 #include "platform/teletype.h"
 
 namespace platform {
@@ -46,69 +45,20 @@ std::uint16_t BiosTakeKey() {
 
 struct Machine::Impl {
   MachineOptions options;
-  // Key bytes of a redirected standard input, read ahead a block at a time.
-  std::uint8_t input[128];
-  std::uint16_t inputLength = 0, inputAt = 0;
   bool inputEnded = false;
   bool paused = false;  // a 00h byte was read: no key until the next wait
-  bool hasWaiting = false;
-  Keystroke waiting;
-  bool presentedOnce = false;
-  std::uint32_t presented = 0;
-  std::uint64_t frames = 0;
-  bool finished = false;
 
-  // The next byte of standard input, or -1 at its end.
+  // The next byte of a redirected standard input, or -1 at its end. One byte a read: a key
+  // script is short, and a buffer for it would come out of the stack.
   int NextInputByte() {
-    if (inputAt == inputLength && !inputEnded) {
-      std::uint16_t done = 0;
-      if (realDos.Read(0, input, sizeof input, done) != 0 || done == 0) inputEnded = true;
-      inputLength = done;
-      inputAt = 0;
-    }
-    if (inputAt == inputLength) return -1;
-    return input[inputAt++];
+    std::uint8_t byte;
+    std::uint16_t done = 0;
+    if (!inputEnded && (realDos.Read(0, &byte, 1, done) != 0 || done == 0)) inputEnded = true;
+    return inputEnded ? -1 : byte;
   }
 
-  static Keystroke FromByte(std::uint8_t byte) {
-    // F11 and F12 have scan codes of 85h and 86h: their bytes are those scan codes. Every other
-    // byte is a character (from 80h up, the one typed with Alt and the keypad).
-    if (byte == 0x85 || byte == 0x86) return Keystroke{0, byte};
-    return Keystroke{byte, 0};
-  }
-
-  static Keystroke FromBios(std::uint16_t key) {
-    return Keystroke{static_cast<std::uint8_t>(key), static_cast<std::uint8_t>(key >> 8)};
-  }
-
-  // int 16h AH=00h, or the next key byte of the script.
-  static Keystroke WaitKey(Machine& pc) {
-    Impl& self = *pc.impl_;
-    if (self.hasWaiting) {
-      self.hasWaiting = false;
-      self.paused = false;
-      return self.waiting;
-    }
-    self.paused = false;
-    if (self.options.keysFromFile) {
-      for (;;) {
-        CheckBreak(pc);
-        int byte = self.NextInputByte();
-        if (byte < 0) pc.Exit(255);  // the end of a script's input while waiting: as on Ctrl-Break
-        if (byte != 0) return FromByte(static_cast<std::uint8_t>(byte));
-      }
-    }
-    for (;;) {
-      CheckBreak(pc);
-      std::uint16_t key;
-      if (BiosKeyWaiting(key)) {
-        BiosTakeKey();
-        if (key == 0) pc.Exit(255);
-        return FromBios(key);
-      }
-      asm volatile("int $0x28" : : : "memory");  // DOS idle: let resident programs run meanwhile
-    }
-  }
+  // Without a frame cap, an unforced frame is drawn whenever the screen changed.
+  static void PresentBeforeService(Machine& pc) { pc.Present(false); }
 };
 
 Machine::Machine(MachineOptions options) {
@@ -124,38 +74,45 @@ Machine::Machine(MachineOptions options) {
 
 Machine::~Machine() = default;
 
-bool Machine::KeyAvailable() {
-  Present(false);
-  CheckBreak(*this);
+// int 16h (AH=01h, then AH=00h for the key seen), or the next key byte of the script. Ctrl-C read
+// from the BIOS is the ordinary key 03h.
+KeyPoll Machine::HostKey(KeyAsk ask, Keystroke& key) {
   Impl& self = *impl_;
-  if (self.hasWaiting) return true;
-  if (self.options.keysFromFile) {
-    if (self.paused) return false;
-    int byte = self.NextInputByte();
-    if (byte < 0) return false;
-    if (byte == 0) {
-      self.paused = true;
-      return false;
+  if (ask == KeyAsk::kWait) self.paused = false;
+  for (;;) {
+    CheckBreak(*this);
+    if (self.options.keysFromFile) {
+      if (self.paused) return KeyPoll::kNone;
+      int byte = self.NextInputByte();
+      if (byte < 0) return ask == KeyAsk::kWait ? KeyPoll::kEnd : KeyPoll::kNone;
+      if (byte != 0) {
+        key = KeyOfScriptByte(static_cast<std::uint8_t>(byte));
+        return KeyPoll::kKey;
+      }
+      // 00h: nothing more is typed until the program waits; a wait goes on past it.
+      if (ask != KeyAsk::kWait) self.paused = true;
+      continue;
     }
-    self.waiting = Impl::FromByte(static_cast<std::uint8_t>(byte));
-    self.hasWaiting = true;
-    return true;
+    std::uint16_t bios;
+    if (BiosKeyWaiting(bios)) {
+      BiosTakeKey();
+      if (bios == 0) Exit(255);  // Ctrl-Break's 0000h
+      key = Keystroke{static_cast<std::uint8_t>(bios), static_cast<std::uint8_t>(bios >> 8)};
+      return KeyPoll::kKey;
+    }
+    if (ask != KeyAsk::kWait) return KeyPoll::kNone;
+    asm volatile("int $0x28" : : : "memory");  // DOS idle: let resident programs run meanwhile
   }
-  std::uint16_t key;
-  if (!BiosKeyWaiting(key)) return false;
-  if (key == 0) {
-    BiosTakeKey();
-    Exit(255);
-  }
-  return true;
 }
 
-
-Keystroke Machine::ReadKey() {
-  Present(true);
-  // Ctrl-C read from the BIOS is the ordinary key 03h; DOS line input keeps its own Ctrl-C end.
-  return Impl::WaitKey(*this);
-}
+// On a PC the programs wrote to text memory directly: every change is drawn when asked, and the
+// change counter tells it (every writer counts).
+const std::uint32_t Machine::kFrameMicros = 0;
+const bool Machine::kComparesCells = false;
+std::uint32_t Machine::HostMicros() { return 0; }
+bool Machine::HostCtrlCCancels() const { return false; }
+void Machine::HostBeforeWait() {}
+void Machine::HostWaiting() {}
 
 std::uint32_t Machine::Ticks() {
   CheckBreak(*this);
@@ -172,11 +129,6 @@ void Machine::WaitRetrace() {
   patience = 0xFFFF;
   while ((dos::InByte(0x3DA) & 0x08) == 0 && --patience != 0) {
   }
-}
-
-ShortString Machine::ReadLine(std::uint8_t maxChars) {
-  Present(true);
-  return EditDosLine(*this, maxChars, &Impl::WaitKey);
 }
 
 std::uint32_t Machine::FreeMemory() const {
@@ -227,16 +179,7 @@ void Machine::ReadHiddenPage(std::uint16_t offset, std::uint8_t* to, std::uint16
   dos::CopyFromFar(to, dos::kTextSegment, static_cast<std::uint16_t>(kHiddenPage + offset), count);
 }
 
-void Machine::WriteStandardOutput(std::string_view cp437) {
-  for (char c : cp437) teletype::Put(video, static_cast<std::uint8_t>(c));
-}
-
-void Machine::Present(bool force) {
-  Impl& self = *impl_;
-  if (self.presentedOnce && !force && video.generation == self.presented) return;
-  self.presentedOnce = true;
-  self.presented = video.generation;
-  ++self.frames;
+void Machine::HostDraw() {
   dos::CopyToFar(dos::kTextSegment, 0, video.memory.data(), Video::kScreenBytes);
   dos::PokeByte(dos::kBiosData, 0x50, video.cursorColumn);
   dos::PokeByte(dos::kBiosData, 0x51, video.cursorRow);
@@ -253,10 +196,8 @@ void Machine::Present(bool force) {
 }
 
 void PresentBeforeService() {
-  if (theMachine != nullptr) theMachine->Present(false);
+  if (theMachine != nullptr) Machine::Impl::PresentBeforeService(*theMachine);
 }
-
-std::uint64_t Machine::framesDrawn() const { return impl_->frames; }
 
 namespace {
 
@@ -265,12 +206,7 @@ namespace {
 void WriteFinalScreen(const Video& video) {
   char line[Video::kColumns + 2];
   for (std::size_t row = 0; row < Video::kRows; ++row) {
-    std::size_t length = Video::kColumns;
-    while (length > 0 && (video.CharAt(length - 1, row) == 0x20 || video.CharAt(length - 1, row) == 0x00)) --length;
-    for (std::size_t column = 0; column < length; ++column) {
-      std::uint8_t c = video.CharAt(column, row);
-      line[column] = static_cast<char>(c == 0 ? ' ' : c);
-    }
+    std::size_t length = video.RowText(row, line);
     line[length] = '\r';
     line[length + 1] = '\n';
     std::uint16_t done;
@@ -280,14 +216,13 @@ void WriteFinalScreen(const Video& video) {
 
 }  // namespace
 
-void Machine::Exit(std::uint8_t code) {
-  Impl& self = *impl_;
-  if (!self.finished) {
-    self.finished = true;
-    Present(true);
-    DosRestoreHandlers();
-    if (self.options.screenToFile) WriteFinalScreen(video);
-  }
+void Machine::HostFinish() {
+  HostDraw();
+  DosRestoreHandlers();
+  if (impl_->options.screenToFile) WriteFinalScreen(video);
+}
+
+void Machine::HostEnd(std::uint8_t code) {
   Registers r;
   r.ax = static_cast<std::uint16_t>(0x4C00 | code);
   for (;;) Int21(r);

@@ -12,6 +12,7 @@
 #include "platform/dos.h"
 #include "platform/linux/terminal/headless.h"
 #include "support/harness.h"
+#include "support/machine_probe.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ TEST(MachineDrawing, ProgressUpdatesAreThrottledAndEveryWaitDraws) {
   EXPECT_EQ(*frames, beforeWait + 1);
   pc.ReadKey();  // an unchanged screen at a wait that blocks is drawn again
   EXPECT_EQ(*frames, beforeWait + 2);
-  EXPECT_EQ(pc.framesDrawn(), static_cast<std::uint64_t>(*frames));
+  EXPECT_EQ(platform::MachineProbe::FramesDrawn(pc), static_cast<std::uint64_t>(*frames));
 }
 
 TEST(MachineDrawing, WhatChangedIsDrawnBeforeEveryHostCallThatMayWait) {
@@ -122,7 +123,7 @@ TEST(MachineDrawing, ProgressUpdatesOnTheRealClock) {
   pc.ReadKey();
   // 30 frames a second at most, however long the polls took on a busy machine, then the first
   // frame and the wait's.
-  EXPECT_LE(pc.framesDrawn(), static_cast<std::uint64_t>(seconds * 30) + 2);
+  EXPECT_LE(platform::MachineProbe::FramesDrawn(pc), static_cast<std::uint64_t>(seconds * 30) + 2);
 }
 
 // Typed ahead, the floppies changed are drawn with what the program does next, in one frame;

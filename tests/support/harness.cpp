@@ -10,6 +10,7 @@
 
 #include "platform/linux/linux_machine.h"
 #include "platform/linux/terminal/screen_text.h"
+#include "support/machine_probe.h"
 
 namespace harness {
 namespace fs = std::filesystem;
@@ -91,7 +92,7 @@ RunResult RunOn(platform::Machine& machine, const std::function<void(platform::M
   result.memory.assign(machine.video.memory.begin(), machine.video.memory.begin() + platform::Video::kScreenBytes);
   result.cursorColumn = machine.video.cursorColumn;
   result.cursorRow = machine.video.cursorRow;
-  result.frames = machine.framesDrawn();
+  result.frames = platform::MachineProbe::FramesDrawn(machine);
   return result;
 }
 

@@ -8,12 +8,6 @@
 
 namespace platform {
 
-enum class KeyPoll : std::uint8_t {
-  kKey,   // a keystroke was returned
-  kNone,  // nothing typed now (or, while waiting, a wake-up: ask again)
-  kEnd,   // the input is over
-};
-
 class Frontend {
  public:
   virtual ~Frontend() = default;

@@ -5,10 +5,10 @@
 namespace platform {
 
 std::string ScreenRowText(const Video& video, std::size_t row) {
-  std::size_t length = Video::kColumns;
-  while (length > 0 && (video.CharAt(length - 1, row) == 0x20 || video.CharAt(length - 1, row) == 0x00)) --length;
+  char bytes[Video::kColumns];
+  std::size_t length = video.RowText(row, bytes);
   std::string text;
-  for (std::size_t column = 0; column < length; ++column) text += cp437::Glyph(video.CharAt(column, row));
+  for (std::size_t column = 0; column < length; ++column) text += cp437::Glyph(static_cast<std::uint8_t>(bytes[column]));
   return text;
 }
 
