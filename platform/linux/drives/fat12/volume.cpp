@@ -822,8 +822,10 @@ struct Volume::Impl {
   }
 
   // Marks every entry and FAT entry that a sane volume cannot hold: the volume is then only read.
-  void Scan() {
+  // `taken`: the clusters neither free nor bad, as counted at mount.
+  void Scan(std::uint32_t taken) {
     std::vector<std::uint8_t> seen(maxCluster + 1);
+    std::uint32_t named = 0;
     std::vector<std::uint16_t> directories{0};
     for (std::size_t q = 0; q < directories.size() && !damaged; ++q) {
       Cursor c;
@@ -839,6 +841,7 @@ struct Volume::Impl {
           if (!IsData(x)) return Damage("une chaîne sort de la zone des données");
           if (seen[x]++ != 0) return Damage("chaînes croisées ou en boucle");
           ++clusters;
+          ++named;
           std::uint16_t next = Next(x);
           if (next >= kFirstEndMark) break;
           if (next == 0) return Damage("une chaîne mène à un cluster libre");
@@ -858,11 +861,9 @@ struct Volume::Impl {
       if (error != 0) Damage("un répertoire illisible");
     }
     // Taken in the FAT, named by no entry: a write cut off before its entry (a kill). They only
-    // waste room, as after DOS; CHKDSK and fsck.fat give them back.
-    for (std::uint32_t x = 2; !damaged && x <= maxCluster; ++x) {
-      const std::uint16_t next = Next(x);
-      if (next != 0 && next != kBadCluster && seen[x] == 0) ++lost;
-    }
+    // waste room, as after DOS; CHKDSK and fsck.fat give them back. Every cluster a chain named
+    // is taken (a chain through a free or bad one is damage), so they are the difference.
+    if (!damaged) lost += taken - named;
   }
 };
 
@@ -889,8 +890,13 @@ std::uint8_t Volume::Mount(std::unique_ptr<Medium> medium, std::unique_ptr<Volum
   v.fat.resize(std::size_t{v.fatSectors} * v.sectorBytes);
   v.fatDirty.assign(v.fatSectors, false);
   if (int e = v.medium->Read(v.Offset(v.fatStart), v.fat.data(), v.fat.size()); e != 0) return fail(ReadError(e));
-  for (std::uint32_t c = 2; c <= v.maxCluster; ++c) v.freeClusters += v.Next(c) == 0;
-  v.Scan();
+  std::uint32_t taken = 0;  // neither free nor marked bad
+  for (std::uint32_t c = 2; c <= v.maxCluster; ++c) {
+    const std::uint16_t next = v.Next(c);
+    v.freeClusters += next == 0;
+    taken += next != 0 && next != kBadCluster;
+  }
+  v.Scan(taken);
   if (!v.damaged && v.fats == 2) {
     // Copies that differ are made equal again by the first change, from the first copy, as DOS reads it.
     std::vector<std::uint8_t> second(v.fat.size());
