@@ -67,6 +67,8 @@ TEST_P(ImageRoad, CutOntoImagesCheckedByFsckAndMtoolsAndRebuiltByTheInstaller) {
   std::string failure;
   ASSERT_TRUE(CutOntoImages(sandbox, source, floppies, failure)) << failure;
   EXPECT_FALSE(fs::exists(Image(sandbox, static_cast<int>(floppies) + 1)));
+  // Nor is the blank made ahead for it left under its making name.
+  for (const auto& entry : fs::directory_iterator(sandbox.box)) EXPECT_NE(entry.path().extension(), ".new") << entry.path();
 
   std::string joined;
   for (std::size_t n = 1; n <= floppies; ++n) {

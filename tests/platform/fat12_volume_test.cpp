@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <set>
 
 #include "fat12_fixture.h"
 
@@ -61,6 +63,45 @@ TEST(Fat12Volume, BlankFloppiesOfEachSizeAreCleanAndFreeAsDosCountsThem) {
   EXPECT_EQ(byte(38), 0x29u);
   EXPECT_EQ(word(510), 0xAA55u);
   EXPECT_NE(fat12::NewSerial(), fat12::NewSerial());
+}
+
+// The floppies' files in a folder, sorted.
+std::vector<std::string> Disks(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().filename().string().starts_with("disk")) names.push_back(entry.path().filename());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(Fat12Volume, TheNextBlankOfABoxIsMadeAheadAndOnlyTakesItsNameWhenAskedFor) {
+  FAT12_SKIP_UNLESS_TOOLS();
+  Images images;
+  auto blank = [&](const std::string& name, const std::string& next) {
+    return fat12::CreateImageAhead(images.Path(name), fat12::k1440K, images.Path(next));
+  };
+  ASSERT_EQ(blank("disk001.img", "disk002.img"), 0);
+  ASSERT_EQ(blank("disk002.img", "disk003.img"), 0);  // the one made ahead
+  WriteAll(images.Path("disk004.img"), "another program's");
+  ASSERT_EQ(blank("disk003.img", "disk004.img"), 0);  // nothing made ahead over a file that is there
+  EXPECT_EQ(blank("disk004.img", "disk005.img"), EEXIST);
+  EXPECT_EQ(ReadAll(images.Path("disk004.img")), "another program's");
+  ASSERT_EQ(blank("disk007.img", "disk008.img"), 0);  // not the one made ahead: made then and there
+  fat12::DropImageAhead();
+  // Only what was asked for has a floppy's name, and the blank made ahead is gone with the box.
+  EXPECT_EQ(Disks(images.temp.root), (std::vector<std::string>{"disk001.img", "disk002.img", "disk003.img", "disk004.img", "disk007.img"}));
+  std::set<std::uint32_t> serials;
+  for (const char* made : {"disk001.img", "disk002.img", "disk003.img", "disk007.img"}) {
+    SCOPED_TRACE(made);
+    ToolResult check = Shell(Fsck(images.Path(made)));
+    EXPECT_EQ(check.status, 0) << check.output;
+    auto volume = Images::Mount(images.Path(made));
+    ASSERT_NE(volume, nullptr);
+    EXPECT_EQ(volume->FreeBytes(), 1457664);
+    serials.insert(volume->serial());
+  }
+  EXPECT_EQ(serials.size(), 4u) << "two blanks with one serial number";
 }
 
 TEST(Fat12Volume, FilesAndFoldersWeWriteAreWhatMtoolsAndFsckSee) {

@@ -1,6 +1,7 @@
 // A blank DOS floppy: boot sector, two FATs, an empty root directory.
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <string_view>
@@ -112,6 +114,77 @@ int Format(Medium& medium, const Geometry& g, std::uint32_t serial) {
   return medium.Write(0, area.data(), area.size());
 }
 
+namespace {
+
+// A blank under its making name, formatted and synced; `fd` holds it locked until it is named
+// (no other process takes it for abandoned meanwhile). Nothing is left on failure.
+int MakeUnnamed(const std::string& making, const Geometry& geometry, int& fd) {
+  fd = -1;
+  for (int attempt = 0; attempt < 2 && fd < 0; ++attempt) {
+    fd = ::open(making.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    // Left by a killed process that had this number: nobody else makes it.
+    if (fd < 0 && errno == EEXIST && attempt == 0) ::unlink(making.c_str());
+  }
+  if (fd < 0) return errno;
+  ::flock(fd, LOCK_EX | LOCK_NB);
+  int e = ::ftruncate(fd, static_cast<off_t>(std::uint64_t{geometry.totalSectors} * geometry.bytesPerSector)) == 0 ? 0 : errno;
+  std::unique_ptr<Medium> medium;
+  if (e == 0) e = OpenMedium(making, medium);
+  if (e == 0) e = Format(*medium, geometry, NewSerial());
+  if (e == 0) e = medium->Sync();  // formatted on the disk before the name says it is
+  if (e != 0) {
+    ::unlink(making.c_str());
+    ::close(fd);
+    fd = -1;
+  }
+  return e;
+}
+
+// The made blank takes its name, never over an image that appeared meanwhile (where the file
+// system cannot rename so, a link); its making name and lock go in any case.
+int TakeName(const std::string& making, int fd, const std::string& hostPath) {
+  int e = 0;
+  if (::renameat2(AT_FDCWD, making.c_str(), AT_FDCWD, hostPath.c_str(), RENAME_NOREPLACE) != 0) {
+    e = errno;
+    if (e == EINVAL) e = ::link(making.c_str(), hostPath.c_str()) == 0 ? 0 : errno;
+  }
+  ::unlink(making.c_str());
+  ::close(fd);
+  return e;
+}
+
+// The blank made ahead for a box's next floppy, on a thread of its own, so that its sync (a flush
+// of the disk's write cache, whatever few blocks it holds) is waited for while the floppy before
+// it is written rather than when it is asked for. Never freed: a program that ends while it is
+// made neither waits for it nor tears down what the thread still uses (what it leaves is removed
+// as an abandoned blank).
+struct Ahead {
+  pthread_t maker {};
+  bool running = false;
+  std::string path, making;  // the name it is for, the name it is made under
+  Geometry geometry {};
+  int fd = -1;
+  int result = 0;
+};
+
+Ahead& TheAhead() {
+  static Ahead* ahead = new Ahead;
+  return *ahead;
+}
+
+void* MakeAhead(void* argument) {
+  auto& ahead = *static_cast<Ahead*>(argument);
+  ahead.result = MakeUnnamed(ahead.making, ahead.geometry, ahead.fd);
+  return nullptr;
+}
+
+void Settle(Ahead& ahead) {
+  if (ahead.running) ::pthread_join(ahead.maker, nullptr);
+  ahead.running = false;
+}
+
+}  // namespace
+
 // The image is made whole under a name of its own (this process's), then takes its name: a kill
 // half-way leaves no image under it that is not a formatted floppy, and the next blank made in
 // that folder removes what the kill left.
@@ -120,28 +193,39 @@ int CreateImage(const std::string& hostPath, const Geometry& geometry) {
   RemoveAbandonedBlanks(slash == std::string::npos ? "." : slash == 0 ? "/" : hostPath.substr(0, slash));
   const std::string making = hostPath + "." + std::to_string(::getpid()) + ".new";
   int fd = -1;
-  for (int attempt = 0; attempt < 2 && fd < 0; ++attempt) {
-    fd = ::open(making.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    // Left by a killed process that had this number: nobody else makes it.
-    if (fd < 0 && errno == EEXIST && attempt == 0) ::unlink(making.c_str());
+  if (int e = MakeUnnamed(making, geometry, fd); e != 0) return e;
+  return TakeName(making, fd, hostPath);
+}
+
+int CreateImageAhead(const std::string& hostPath, const Geometry& geometry, const std::string& nextPath) {
+  Ahead& ahead = TheAhead();
+  Settle(ahead);
+  int e = 0;
+  if (ahead.fd >= 0 && ahead.path == hostPath && std::memcmp(&ahead.geometry, &geometry, sizeof geometry) == 0) {
+    e = TakeName(ahead.making, ahead.fd, hostPath);
+    ahead.fd = -1;
+  } else {
+    DropImageAhead();
+    e = CreateImage(hostPath, geometry);
   }
-  if (fd < 0) return errno;
-  // Held while it is made: no other process takes it for abandoned.
-  ::flock(fd, LOCK_EX | LOCK_NB);
-  int e = ::ftruncate(fd, static_cast<off_t>(std::uint64_t{geometry.totalSectors} * geometry.bytesPerSector)) == 0 ? 0 : errno;
-  std::unique_ptr<Medium> medium;
-  if (e == 0) e = OpenMedium(making, medium);
-  if (e == 0) e = Format(*medium, geometry, NewSerial());
-  if (e == 0) e = medium->Sync();  // formatted on the disk before the name says it is
-  medium.reset();
-  // Never over an image that appeared meanwhile; where the file system cannot rename so, a link.
-  if (e == 0 && ::renameat2(AT_FDCWD, making.c_str(), AT_FDCWD, hostPath.c_str(), RENAME_NOREPLACE) != 0) {
-    e = errno;
-    if (e == EINVAL) e = ::link(making.c_str(), hostPath.c_str()) == 0 ? 0 : errno;
-  }
-  ::unlink(making.c_str());
-  ::close(fd);
+  struct stat there {};
+  if (e != 0 || nextPath.empty() || ::lstat(nextPath.c_str(), &there) == 0) return e;
+  ahead.path = nextPath;
+  ahead.making = nextPath + "." + std::to_string(::getpid()) + ".new";
+  ahead.geometry = geometry;
+  ahead.running = ::pthread_create(&ahead.maker, nullptr, MakeAhead, &ahead) == 0;
   return e;
+}
+
+void DropImageAhead() {
+  Ahead& ahead = TheAhead();
+  Settle(ahead);
+  if (ahead.fd >= 0) {
+    ::unlink(ahead.making.c_str());
+    ::close(ahead.fd);
+    ahead.fd = -1;
+  }
+  ahead.path.clear();
 }
 
 }  // namespace platform::fat12

@@ -85,6 +85,7 @@ VolumeDrive::~VolumeDrive() {
   for (File& f : files_) {
     if (f.volume != nullptr) f.volume->Close(f.id);
   }
+  fat12::DropImageAhead();
   // The drive goes with the machine, once the final screen is shown: the notices come under it.
   for (const std::string& notice : notices_) {
     const std::string line = std::string(program_invocation_short_name) + ": " + notice + "\n";
@@ -335,7 +336,23 @@ std::unique_ptr<ImageDrive> Open(const std::string& hostPath, const int* floppy)
   return std::make_unique<VolumeDrive>(hostPath, floppy);
 }
 
-int CreateBlank(const std::string& hostPath) { return fat12::CreateImage(hostPath, fat12::k1440K); }
+// A box's floppies are made in turn: disk004.img is asked for after disk003.img, so that one is
+// made ahead. Not with the first blank a program makes, which may be all it needs (a box made
+// for a question asked): only once it asks for another one, as a cut filling floppies does.
+int CreateBlank(const std::string& hostPath) {
+  static int blanks = 0;
+  std::string next;
+  const std::size_t name = hostPath.rfind('/') + 1;
+  unsigned number = 0;
+  char tail = 0;
+  if (++blanks > 1 && hostPath.size() - name == 11 &&
+      std::sscanf(hostPath.c_str() + name, "disk%3u.im%c", &number, &tail) == 2 && tail == 'g' && number < 999) {
+    char made[16];
+    std::snprintf(made, sizeof made, "disk%03u.img", number + 1);
+    next = hostPath.substr(0, name) + made;
+  }
+  return fat12::CreateImageAhead(hostPath, fat12::k1440K, next);
+}
 
 constexpr Fat12Support kSupport{Open, CreateBlank};
 
