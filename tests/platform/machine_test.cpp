@@ -150,6 +150,24 @@ TEST(MachineFloppyBox, F11AndF12ChangeFloppiesAndNeverReachTheProgram) {
   EXPECT_EQ(statuses->back().substr(0, 11), " A: disk003");
 }
 
+// The floppy changed with a key typed after it is drawn at the program's next poll, though the
+// program's screen did not change: the status line under it did.
+TEST(MachineFloppyBox, AFloppyChangedAheadOfAKeyIsDrawnAtTheNextPoll) {
+  harness::TempDrives drives;
+  auto options = drives.Options();
+  auto frontend = std::make_unique<RecordingFrontend>("\x86" "a");
+  auto statuses = frontend->statuses;
+  options.frontend = std::move(frontend);
+  Machine pc(std::move(options));
+  EXPECT_EQ(pc.ReadKey().character, 'a');
+  ASSERT_EQ(statuses->size(), 1u);
+  pc.KeyAvailable();
+  ASSERT_EQ(statuses->size(), 2u);
+  EXPECT_EQ(statuses->back().substr(0, 11), " A: disk002");
+  pc.KeyAvailable();
+  EXPECT_EQ(statuses->size(), 2u) << "drawn once";
+}
+
 TEST(MachineFloppyBox, WithoutABoxF11AndF12AreKeys) {
   harness::TempDrives drives;
   auto options = drives.Options("\x85\x86");
