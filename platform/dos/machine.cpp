@@ -5,6 +5,7 @@
 #include "platform/dos/dos_host.h"
 #include "platform/crc32c.h"
 #include "platform/dos/real_mode.h"
+#include "platform/key_script.h"
 #include "platform/teletype.h"
 
 namespace platform {
@@ -45,16 +46,14 @@ std::uint16_t BiosTakeKey() {
 
 struct Machine::Impl {
   MachineOptions options;
-  bool inputEnded = false;
-  bool paused = false;  // a 00h byte was read: no key until the next wait
+  KeyScript script;
 
-  // The next byte of a redirected standard input, or -1 at its end. One byte a read: a key
+  // The next byte of a redirected standard input, or KeyScript::kEnd. One byte a read: a key
   // script is short, and a buffer for it would come out of the stack.
-  int NextInputByte() {
+  static int NextInputByte() {
     std::uint8_t byte;
     std::uint16_t done = 0;
-    if (!inputEnded && (realDos.Read(0, &byte, 1, done) != 0 || done == 0)) inputEnded = true;
-    return inputEnded ? -1 : byte;
+    return realDos.Read(0, &byte, 1, done) == 0 && done == 1 ? byte : KeyScript::kEnd;
   }
 
   // Without a frame cap, an unforced frame is drawn whenever the screen changed.
@@ -78,20 +77,10 @@ Machine::~Machine() = default;
 // from the BIOS is the ordinary key 03h.
 KeyPoll Machine::HostKey(KeyAsk ask, Keystroke& key) {
   Impl& self = *impl_;
-  if (ask == KeyAsk::kWait) self.paused = false;
   for (;;) {
     CheckBreak(*this);
     if (self.options.keysFromFile) {
-      if (self.paused) return KeyPoll::kNone;
-      int byte = self.NextInputByte();
-      if (byte < 0) return ask == KeyAsk::kWait ? KeyPoll::kEnd : KeyPoll::kNone;
-      if (byte != 0) {
-        key = KeyOfScriptByte(static_cast<std::uint8_t>(byte));
-        return KeyPoll::kKey;
-      }
-      // 00h: nothing more is typed until the program waits; a wait goes on past it.
-      if (ask != KeyAsk::kWait) self.paused = true;
-      continue;
+      return self.script.Next(ask == KeyAsk::kWait, key, [](bool) { return Impl::NextInputByte(); });
     }
     std::uint16_t bios;
     if (BiosKeyWaiting(bios)) {

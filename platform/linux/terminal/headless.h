@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/linux/terminal/byte_source.h"
+#include "platform/key_script.h"
 #include "platform/linux/terminal/frontend.h"
 
 namespace platform {
@@ -28,7 +29,7 @@ class HeadlessFrontend final : public Frontend {
  private:
   std::unique_ptr<ByteSource> source_;
   std::function<void(const Video&)> finalScreen_;
-  int lookahead_ = ByteSource::kNothing;  // a byte read but not yet taken
+  KeyScript script_;
 };
 
 }  // namespace platform
