@@ -7,7 +7,7 @@ namespace installer {
 
 void Installer::LoadBackup() {
   console.WriteText("Lit le fichier de sauvegarde de l'installation : "_k);
-  ShortString name = "crash.crh"_k;
+  ShortString name = BackupName();
   if (files.OpenExisting(sliceFile, 0, name, "crh"_k) != 0) {
     resume.active = false;
     return;
@@ -52,7 +52,7 @@ void Installer::LoadBackup() {
 void Installer::SearchBackup() {
   resume.active = false;
   console.WriteText("Cherche une sauvegarde d'installation échouée ... "_k);
-  if (files.FileExists("crash.crh"_k)) {
+  if (files.FileExists(BackupName())) {
     resume.active = true;
     console.WriteLineColored("trouvée !"_k, color::kNotice);
     LoadBackup();

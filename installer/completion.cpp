@@ -42,10 +42,10 @@ void Installer::FinishInstallation() {
   // take the whole file for a broken one. It goes before any key is waited for, once the file is
   // on the disk. Without a record there is nothing to order, and the file is left to the system's
   // own write-back like any copy (a sync of the whole file would double the join's time).
-  const bool recordRemoved = files.FileExists("crash.crh"_k);
+  const bool recordRemoved = files.FileExists(BackupName());
   if (recordRemoved) CommitChecked(targetFile);
   files.Close(targetFile);
-  if (recordRemoved) EraseNamed("crash.crh"_k);
+  if (recordRemoved) EraseNamed(BackupName());
   // Checked, the file takes back the name the host had shortened, where the host has long names,
   // that name is free and the host's rules let the file take it. The screen names the file as it
   // then is on the disk.

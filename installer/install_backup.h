@@ -9,6 +9,9 @@
 
 namespace installer {
 
+// The record's file, in the destination directory.
+consteval StoredText BackupName() { return "crash.crh"_k; }
+
 struct InstallBackup {
   static constexpr std::size_t kSize = 354;
   static constexpr std::size_t kFileNameRoom = 12;

@@ -29,7 +29,7 @@ void Installer::StartInstallation() {
   // floppy it would make the floppy the destination, where a slice is joined onto itself: it is
   // refused before anything is written.
   resume.active = false;
-  if (files.FileExists("crash.crh"_k)) {
+  if (files.FileExists(BackupName())) {
     RefuseFloppy(startDirectory);
     resume.active = true;
     LoadBackup();
@@ -62,7 +62,7 @@ void Installer::InstallerCleanup() {
   // A copy of the installer cut short is never left where it could be started.
   if (installerCopyOnDisk) {
     installerCopyOnDisk = false;
-    EraseIfThere(kInstallerCopyName);
+    EraseIfThere(InstallerCopyName());
   }
   if (!startDirectory.empty()) files.ChangeDirectory(WithoutTrailingBackslash(startDirectory));
   if (copyBuffer.allocated()) pc.ReleaseCopyBuffer(copyBuffer);

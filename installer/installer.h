@@ -41,7 +41,7 @@ struct Installer {
     bool startedInDestination = false;  // from a record in the start-up directory
   } resume;
   // The installer's copy of itself lies under this name in the destination until it is complete.
-  static constexpr StoredText kInstallerCopyName = "install.$$$"_k;
+  static consteval StoredText InstallerCopyName() { return "install.$$$"_k; }
   bool installerCopyOnDisk = false;
 
   // The one buffer every block goes through; not allocated until PrepareJoin.

@@ -31,9 +31,9 @@ void Installer::OfferResumeLater(const StopAt& stop) {
     EraseNamed(script.fileName);
     console.WriteLineColored("supprimé"_k, color::kValue);
   }
-  if (files.FileExists("crash.crh"_k)) {
+  if (files.FileExists(BackupName())) {
     console.WriteText("Efface la sauvegarde de l'installation échouée : "_k);
-    EraseNamed("crash.crh"_k);
+    EraseNamed(BackupName());
     console.WriteLineColored("supprimée"_k, color::kValue);
   }
   console.WriteLine(ShortString());
@@ -99,7 +99,7 @@ void Installer::WriteBackupRecord(const StopAt& stop) {
   // The record takes over the slice's file variable; the slice is only read, so letting go of
   // it first loses nothing.
   if (sliceFile.isOpen()) files.Close(sliceFile);
-  files.CheckIoInline(files.CreateForWriting(sliceFile, "crash.crh"_k), files::FileName("crash.crh"_k),
+  files.CheckIoInline(files.CreateForWriting(sliceFile, BackupName()), files::FileName(BackupName()),
                       "création de la sauvegarde d'installation"_k);
   auto bytes = record.Serialize();
   std::uint16_t done = 0;
@@ -116,13 +116,15 @@ void Installer::WriteBackupRecord(const StopAt& stop) {
 // never replaced (it may be a program of the user's): false when it is not the running
 // installer's file, or that file cannot be reached to tell.
 bool Installer::FetchInstallerFile() {
-  const ShortString source = startDirectory + "install.exe"_k;
-  if (files.FileExists("install.exe"_k)) return resume.startedInDestination || SameFiles(source, "install.exe"_k);
+  const ShortString source = startDirectory + files::InstallerName();
+  if (files.FileExists(files::InstallerName())) {
+    return resume.startedInDestination || SameFiles(source, files::InstallerName());
+  }
   if (!files.FileExists(source)) AskForFloppyHolding(1, source);
   console.WriteText("Copie le programme d'installation : "_k);
   // Made under another name and renamed once complete: an "install.exe" is never one cut short
   // by a full disk, a stop or a kill. A leftover of a killed copy goes first.
-  EraseIfThere(kInstallerCopyName);
+  EraseIfThere(InstallerCopyName());
   installerCopyOnDisk = true;
   transfer::CopyVariant variant;
   variant.prompts = transfer::PromptStyle::kInstaller;
@@ -133,9 +135,9 @@ bool Installer::FetchInstallerFile() {
     static_cast<Installer*>(self)->files.CheckIoInline(result, name, action);
   };
   variant.exitBanner = [](void* self, bool) { static_cast<Installer*>(self)->InstallerExitBanner(); };
-  transfer::CopyWithProgress(files, variant, source, kInstallerCopyName);
-  EraseIfThere("install.exe"_k);
-  files.CheckIoInline(files.Rename(kInstallerCopyName, "install.exe"_k), files::FileName("install.exe"_k),
+  transfer::CopyWithProgress(files, variant, source, InstallerCopyName());
+  EraseIfThere(files::InstallerName());
+  files.CheckIoInline(files.Rename(InstallerCopyName(), files::InstallerName()), files::FileName(files::InstallerName()),
                       "création du fichier destination"_k);
   installerCopyOnDisk = false;
   return true;

@@ -19,7 +19,7 @@ void Splitter::ShowFileInformation() {
   console.WriteLine(" octets"_k);
 
   // In 64 bits: a file near 2 GiB plus the installer must not wrap round.
-  std::int64_t total = std::int64_t{files.FileSizeOf("install.exe"_k)} + sourceSize + files::InstallScript::kSize;
+  std::int64_t total = std::int64_t{files.FileSizeOf(files::InstallerName())} + sourceSize + files::InstallScript::kSize;
   if (total < kFloppyCapacity) {
     console.WriteLineColored("Découper un fichier en un fichier est inutile ..."_k, color::kError);
     SplitterExitBanner(false);

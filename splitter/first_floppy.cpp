@@ -7,12 +7,12 @@ namespace splitter {
 
 void Splitter::PrepareFirstFloppy() {
   console.WriteText("Crée le script d'installation : "_k);
-  Copy("install.tdx"_k, "A:\\install.tdx"_k);
+  Copy(files::ScriptName(), "A:\\install.tdx"_k);
   console.WriteText("Copie le programme d'installation : "_k);
   ShortString installer = startDirectory;
-  installer += "install.exe"_k;
+  installer += files::InstallerName();
   ShortString destination = "A:\\"_k;
-  destination += files::NamePart("install.exe"_k);
+  destination += files::NamePart(files::InstallerName());
   Copy(installer, destination);
 }
 
@@ -36,14 +36,14 @@ void Splitter::FinishScript() {
     }
     ErasePreviousLine();
     console.WriteText("Remplace le script d'installation : "_k);
-    Copy("install.tdx"_k, "A:\\install.tdx"_k);
+    Copy(files::ScriptName(), "A:\\install.tdx"_k);
   }
 
-  ShortString local = "install.tdx"_k;
+  ShortString local = files::ScriptName();
   if (files.FileExists(local)) {
     files::File scriptFile;
     files.CheckIo(files.OpenExisting(scriptFile, platform::kReadOnly, local, ShortString()),
-                  "ouverture du script à supprimer"_k, files::FileName("install.tdx"_k));
+                  "ouverture du script à supprimer"_k, files::FileName(files::ScriptName()));
     files.Close(scriptFile);
     files.Erase(scriptFile);
     scriptOnDisk = false;

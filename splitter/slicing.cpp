@@ -71,7 +71,7 @@ void Splitter::ConfirmRun() {
     files.FatalReport("préparation de la découpe"_k, files::kPathTooLongText);
   }
   sliceDirectory = WithClosingBackslash(current);
-  scriptPath = sliceDirectory + "install.tdx"_k;
+  scriptPath = sliceDirectory + files::ScriptName();
 
   console.WriteLine(ShortString());
   console.WriteLine(ShortString());
@@ -191,7 +191,7 @@ void Splitter::RefuseNamesInUse() {
   };
   // A script of ours (left by a run that ended before it could remove it, or the corrected one
   // kept after Escape at floppy 1) is the splitter's to replace; anything else by that name is not.
-  const ShortString scriptBeside = BesideSource(sourcePath, "install.tdx"_k);
+  const ShortString scriptBeside = BesideSource(sourcePath, files::ScriptName());
   if (!IsOurScript(scriptBeside)) refuseTaken(scriptBeside);
   for (std::int64_t index = 0; index < floppies; ++index) {
     refuseTaken(BesideSource(sourcePath, stem + files::SliceCounter(static_cast<std::uint16_t>(index))));

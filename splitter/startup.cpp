@@ -46,7 +46,7 @@ void Splitter::StartupChecks() {
   }
 
   console.ClearScreen();
-  if (!files.FileExists("install.exe"_k)) {
+  if (!files.FileExists(files::InstallerName())) {
     files.FatalReportWithDetail("initialisation"_k, "Programme d'installation introuvable"_k,
                                 "Nom du fichier : install.exe"_k);
   }

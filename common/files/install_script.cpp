@@ -26,7 +26,6 @@ static_assert(kDiskCountField.end() == InstallScript::kSize && InstallScript::kS
 
 using Record = Bytes<InstallScript::kSize>;
 
-constexpr StoredText kScriptName = "install.tdx"_k;
 constexpr StoredText kAnalysisAction = "l'analyse du fichier TDX"_k;
 
 }  // namespace
@@ -56,10 +55,10 @@ InstallScript InstallScript::Parse(const std::array<std::uint8_t, kSize>& bytes)
 std::uint8_t WriteInstallScript(Files& files, const InstallScript& script, ScriptCreation creation) {
   File file;
   if (creation == ScriptCreation::kNew) {
-    if (std::uint8_t result = files.CreateNew(file, kScriptName); result != 0) return result;
+    if (std::uint8_t result = files.CreateNew(file, ScriptName()); result != 0) return result;
   } else {
     // Not checked: a failed creation leaves the file closed, and the write below stops the program.
-    files.CreateForWriting(file, kScriptName);
+    files.CreateForWriting(file, ScriptName());
   }
   Record bytes = script.Serialize();
   std::uint16_t done = 0;
@@ -71,14 +70,14 @@ std::uint8_t WriteInstallScript(Files& files, const InstallScript& script, Scrip
 void ReadInstallScript(Files& files, InstallScript& script) {
   console::Console& con = files.console();
   con.WriteText("Lecture du script d'installation (install.tdx) ... "_k);
-  if (!files.FileExists(kScriptName)) {
+  if (!files.FileExists(ScriptName())) {
     // Not started from the first floppy: no report and no clean-up, and not an error.
     con.WriteLineColored("introuvable"_k, color::kError);
     files.pc().Exit(0);
   }
 
   File file;
-  ShortString name = kScriptName;
+  ShortString name = ScriptName();
   files.OpenExisting(file, platform::kReadOnly, name, "tdx"_k);
   if (files.FileSize(file) != static_cast<std::int32_t>(InstallScript::kSize))
     files.FatalReport(kAnalysisAction, "Taille (ou version ?) incorrecte"_k);

@@ -27,6 +27,13 @@ struct InstallScript {
   static InstallScript Parse(const std::array<std::uint8_t, kSize>& bytes);
 };
 
+// The names of the set's own files: the script and the installer, which the first floppy
+// carries and which the installer copies into the destination when it stops half-way. Named by
+// functions rather than StoredText variables: g++ keeps such a variable in the program and loads
+// it wherever it is passed by value, where a literal costs its address alone.
+consteval StoredText ScriptName() { return "install.tdx"_k; }
+consteval StoredText InstallerName() { return "install.exe"_k; }
+
 inline constexpr std::array<std::uint8_t, 3> kSignature = {'Q', 'V', 'Z'};
 inline constexpr std::array<std::uint8_t, 2> kVersion = {'0', '5'};
 
