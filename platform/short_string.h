@@ -124,7 +124,9 @@ consteval ShortString operator""_t(const char* s, std::size_t n) {
 class StoredText {
  public:
   consteval explicit StoredText(const char* packed) : bytes_(packed) {}
-  operator ShortString() const { return Expand(bytes_); }
+  // Always in place: a call to this wrapper costs as much as the call to Expand it makes, and it
+  // would want the text's pointer kept in memory for it.
+  [[gnu::always_inline]] operator ShortString() const { return Expand(bytes_); }
 
   // A stored form (text_detail::Packed) as a ShortString. Out of line on purpose: one copy of
   // the code that fills a ShortString.
