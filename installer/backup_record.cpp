@@ -8,7 +8,7 @@ namespace installer {
 void Installer::LoadBackup() {
   console.WriteText("Lit le fichier de sauvegarde de l'installation : "_k);
   ShortString name = BackupName();
-  if (files.OpenExisting(sliceFile, 0, name, "crh"_k) != 0) {
+  if (files.OpenExisting(sliceFile, platform::kReadOnly, name, "crh"_k) != 0) {
     resume.active = false;
     return;
   }
@@ -70,7 +70,7 @@ void Installer::TryResume() {
     return;
   }
   ShortString name = script.fileName;
-  files.OpenExisting(targetFile, 2, name, ShortString());
+  files.OpenExisting(targetFile, platform::kReadWrite, name, ShortString());
   // A record whose offset lies outside the whole file cannot describe a part of it; it is
   // treated like a file of another length, so no later sum of sizes can overflow.
   const std::int32_t size = files.FileSize(targetFile);

@@ -89,7 +89,7 @@ void Installer::CheckFileSize() {
 void Installer::PrepareTargetFile() {
   if (files.FileExists(script.fileName)) {
     ShortString name = script.fileName;
-    files.OpenExisting(targetFile, 0, name, ShortString());
+    files.OpenExisting(targetFile, platform::kReadOnly, name, ShortString());
     // Under its long name when the 8.3 name reaches a file that has one: the name the user knows.
     ShortString existing = pc.dos().ShownLongName(script.fileName.view());
     if (existing.empty()) existing = script.fileName;

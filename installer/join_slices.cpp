@@ -96,7 +96,7 @@ void Installer::OpenSlice() {
 
   // A slice is only read: a write-protected floppy or a read-only folder serves as well.
   ShortString name = join.sliceName;
-  files.OpenExisting(sliceFile, 0, name, ShortString());
+  files.OpenExisting(sliceFile, platform::kReadOnly, name, ShortString());
   join.sliceSize = files.FileSize(sliceFile);
   join.sliceOffset = 0;
   if (resume.active) {

@@ -75,11 +75,12 @@ class Files {
   platform::Machine& pc() { return pc_; }
   console::Console& console() { return console_; }
 
-  std::uint8_t openMode = 2;        // access mode of the next opening of an existing file
   std::uint8_t lastIoResult = 0;    // of the last FileExists / FileSizeOf
   std::uint8_t fatalExitCode = 1;   // exit code of a fatal report
   CleanupHook cleanupHook;          // the program's clean-up routine, none at start
 
+  // Opens an existing file with the DOS access mode `mode` (platform::kReadOnly, kReadWrite) of
+  // this call: no opening inherits the mode of an earlier one.
   std::uint8_t OpenExisting(File& file, std::uint8_t mode, ShortString& name, const ShortString& defaultExtension);
   std::uint8_t CreateForWriting(File& file, const ShortString& name);
   // Creates a file under a name that must be free (5Bh): nothing existing is ever replaced, a

@@ -7,13 +7,12 @@ namespace files {
 
 std::uint8_t Files::OpenExisting(File& file, std::uint8_t mode, ShortString& name, const ShortString& defaultExtension) {
   AddDefaultExtension(name, defaultExtension);
-  openMode = mode;
   // Opening a file variable that is still open closes it first, so no handle is lost.
   if (file.isOpen()) pc_.dos().Close(file.handle);
   file.handle = platform::kNoHandle;
   file.name = name;
   platform::Handle handle = platform::kNoHandle;
-  std::uint8_t result = pc_.dos().Open(name.view(), openMode, handle);
+  std::uint8_t result = pc_.dos().Open(name.view(), mode, handle);
   if (result == 0) file.handle = handle;
   return result;
 }
@@ -23,16 +22,13 @@ std::uint8_t Files::CreateForWriting(File& file, const ShortString& name) {
   file.handle = platform::kNoHandle;
   file.name = name;
   platform::Handle created = platform::kNoHandle;
-  // The open mode is read-write after the call even when the creation fails: the reopening
-  // sets it before it would run.
-  openMode = platform::kReadWrite;
   std::uint8_t result = pc_.dos().Create(name.view(), created);
   if (result != 0) return result;
   // The file is opened again in read-write mode, as any existing file would be; the handle of
   // the creation goes with the reopening.
   pc_.dos().Close(created);
   platform::Handle handle = platform::kNoHandle;
-  result = pc_.dos().Open(name.view(), openMode, handle);
+  result = pc_.dos().Open(name.view(), platform::kReadWrite, handle);
   if (result == 0) file.handle = handle;
   return result;
 }
@@ -41,17 +37,17 @@ std::uint8_t Files::CreateNew(File& file, const ShortString& name) {
   if (file.isOpen()) pc_.dos().Close(file.handle);
   file.handle = platform::kNoHandle;
   file.name = name;
-  openMode = platform::kReadWrite;
   platform::Handle handle = platform::kNoHandle;
   std::uint8_t result = pc_.dos().CreateNew(name.view(), handle);
   if (result == 0) file.handle = handle;
   return result;
 }
 
+// The probes open read-only: a file on a write-protected floppy, or one the user may only read,
+// is there all the same.
 bool Files::FileExists(const ShortString& name) {
-  openMode = platform::kReadOnly;
   platform::Handle handle = platform::kNoHandle;
-  lastIoResult = pc_.dos().Open(name.view(), openMode, handle);
+  lastIoResult = pc_.dos().Open(name.view(), platform::kReadOnly, handle);
   if (lastIoResult == 0) Checked(pc_.dos().Close(handle));
   return lastIoResult == 0;
 }
@@ -59,9 +55,8 @@ bool Files::FileExists(const ShortString& name) {
 bool Files::FileExists(StoredText name) { return FileExists(ShortString(name)); }
 
 std::int32_t Files::FileSizeOf(const ShortString& name) {
-  openMode = platform::kReadOnly;
   platform::Handle handle = platform::kNoHandle;
-  lastIoResult = pc_.dos().Open(name.view(), openMode, handle);
+  lastIoResult = pc_.dos().Open(name.view(), platform::kReadOnly, handle);
   if (lastIoResult != 0) return -static_cast<std::int32_t>(lastIoResult);
   std::int32_t size = 0;
   Checked(pc_.dos().Size(handle, size));

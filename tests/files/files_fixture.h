@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "common/console/console.h"
 #include "common/files/files.h"
@@ -19,6 +20,16 @@ class FilesFixture : public ::testing::Test {
   platform::Machine pc{drives.Options()};
   console::Console con{pc};
   Files files{pc, con};
+
+  // The access mode each file had when it was closed, in the order of the closings: what it was
+  // opened with. Kept from the moment of the call.
+  std::vector<int> closedAccess;
+  void WatchClosings() {
+    platform::HostDos(pc).faultHook = [this](platform::DosOp op, const std::string& hostPath) {
+      if (op == platform::DosOp::kClose) closedAccess.push_back(harness::HostOpenAccess(hostPath));
+      return platform::FaultResult{};
+    };
+  }
 
   // Runs `step` and returns what it left: the exit code (-1 when it returned) and the screen.
   harness::RunResult Run(const std::function<void()>& step) {

@@ -166,6 +166,7 @@ TEST_F(InstallScriptFiles, ReaderLoadsAGoodScript) {
   written.installName = ShortString();  // an empty installation name is accepted
   drives.WriteFile("c/work/INSTALL.TDX", Bytes(written.Serialize()));
   InstallScript script;
+  WatchClosings();
   auto result = Run([&] { ReadInstallScript(files, script); });
   EXPECT_EQ(result.exitCode, -1);
   EXPECT_EQ(result.rows[0], "Lecture du script d'installation (install.tdx) ... OK");
@@ -175,7 +176,8 @@ TEST_F(InstallScriptFiles, ReaderLoadsAGoodScript) {
   EXPECT_TRUE(script.installName.empty());
   EXPECT_EQ(script.fileSize, 3000000);
   EXPECT_EQ(script.diskCount, 3);
-  EXPECT_EQ(files.openMode, 0);
+  // Looked for and read read-only: the first floppy may be write-protected.
+  EXPECT_EQ(closedAccess, std::vector<int>(2, platform::kReadOnly));
 }
 
 }  // namespace

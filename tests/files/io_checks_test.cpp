@@ -25,6 +25,7 @@ TEST_F(IoChecksTest, OpenExistingCompletesTheName) {
     ShortString completed;
     std::uint8_t result;
   };
+  WatchClosings();
   const Case cases[] = {
       {"C:\\V1.0\\LISEZMOI"_t, "tdx"_t, 0, "C:\\V1.0\\LISEZMOI.tdx"_t, 0},
       {"C:\\V1.0\\LISEZMOI"_t, ".tdx"_t, 2, "C:\\V1.0\\LISEZMOI.tdx"_t, 0},
@@ -37,22 +38,28 @@ TEST_F(IoChecksTest, OpenExistingCompletesTheName) {
     SCOPED_TRACE(harness::Utf8(c.name) + " + " + harness::Utf8(c.extension));
     File file;
     ShortString name = c.name;
-    files.openMode = static_cast<std::uint8_t>(2 - c.mode);
     EXPECT_EQ(files.OpenExisting(file, c.mode, name, c.extension), c.result);
     EXPECT_EQ(harness::Utf8(name), harness::Utf8(c.completed));
     EXPECT_EQ(harness::Utf8(file.name), harness::Utf8(c.completed));
-    EXPECT_EQ(files.openMode, c.mode);
     EXPECT_EQ(file.isOpen(), c.result == 0);
+    closedAccess.clear();
     if (file.isOpen()) files.Close(file);
+    // Open in this call's mode, whatever the case before opened with.
+    if (c.result == 0) {
+      EXPECT_EQ(closedAccess, std::vector<int>{c.mode});
+    }
   }
 }
 
 TEST_F(IoChecksTest, CreateForWritingEmptiesAndLeavesTheFileReadWrite) {
   drives.WriteFile("c/work/GROS.BIN", std::string(10000, 'x'));
   File file;
-  files.openMode = 0;
+  ShortString name = "GROS.BIN"_t;
+  ASSERT_EQ(files.OpenExisting(file, platform::kReadOnly, name, ""_t), 0);
+  WatchClosings();
+  // The file held read-only is closed first, and the one created is reopened read-write.
   ASSERT_EQ(files.CreateForWriting(file, "gros.bin"_t), 0);
-  EXPECT_EQ(files.openMode, 2);
+  EXPECT_EQ(closedAccess.front(), platform::kReadOnly);
   EXPECT_EQ(files.FileSize(file), 0);
   const std::uint8_t hello[] = {'h', 'e', 'l', 'l', 'o'};
   std::uint16_t done = 0;
@@ -62,17 +69,20 @@ TEST_F(IoChecksTest, CreateForWritingEmptiesAndLeavesTheFileReadWrite) {
   EXPECT_EQ(files.BlockRead(file, back, 4, done), 0);
   EXPECT_EQ(std::string(back, back + 4), "ello");
   files.Close(file);
+  EXPECT_EQ(closedAccess.back(), platform::kReadWrite);
   EXPECT_FALSE(file.isOpen());
   EXPECT_EQ(drives.ReadFile("c/work/GROS.BIN"), "hello");
 
-  // A creation that fails leaves the file closed, and the open mode read-write all the same;
-  // the next transfer on it fails as "not open".
-  files.openMode = 0;
+  // A creation that fails leaves the file closed; the next transfer on it fails as "not open",
+  // and the next opening has the mode it asks for.
   EXPECT_EQ(files.CreateForWriting(file, "C:\\NULLEPART\\X.000"_t), 3);
   EXPECT_FALSE(file.isOpen());
-  EXPECT_EQ(files.openMode, 2);
   EXPECT_EQ(files.BlockWrite(file, hello, 5, done), kFileNotOpen);
   EXPECT_EQ(files.BlockRead(file, back, 4, done), kFileNotOpen);
+  ASSERT_EQ(files.OpenExisting(file, platform::kReadOnly, name, ""_t), 0);
+  closedAccess.clear();
+  files.Close(file);
+  EXPECT_EQ(closedAccess, std::vector<int>{platform::kReadOnly});
 }
 
 TEST_F(IoChecksTest, ProbesGiveSizeOrNegatedResult) {
@@ -84,14 +94,17 @@ TEST_F(IoChecksTest, ProbesGiveSizeOrNegatedResult) {
   };
   const Case cases[] = {
       {"vide.txt"_t, 0}, {"C:\\WORK\\DIX.TXT"_t, 10}, {"absent.txt"_t, -2}, {"C:\\NULLEPART\\DIX.TXT"_t, -3}};
+  WatchClosings();
   for (const auto& c : cases) {
     SCOPED_TRACE(harness::Utf8(c.name));
-    files.openMode = 2;
+    closedAccess.clear();
     EXPECT_EQ(files.FileSizeOf(c.name), c.size);
     EXPECT_EQ(files.lastIoResult, c.size < 0 ? -c.size : 0);
     EXPECT_EQ(files.FileExists(c.name), c.size >= 0);
     EXPECT_EQ(files.lastIoResult, c.size < 0 ? -c.size : 0);
-    EXPECT_EQ(files.openMode, 0);
+    // Both probes looked at the file read-only.
+    const std::vector<int> readOnly(c.size >= 0 ? 2 : 0, platform::kReadOnly);
+    EXPECT_EQ(closedAccess, readOnly);
   }
 }
 

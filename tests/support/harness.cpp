@@ -96,6 +96,28 @@ RunResult RunOn(platform::Machine& machine, const std::function<void(platform::M
   return result;
 }
 
+int HostOpenAccess(const std::string& hostPath) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path wanted = fs::weakly_canonical(hostPath, error);
+  int access = -1;
+  bool several = false;
+  for (const fs::directory_entry& fd : fs::directory_iterator("/proc/self/fd", error)) {
+    if (fs::read_symlink(fd.path(), error) != wanted || error) continue;
+    // "flags:" in octal; its two low bits are O_RDONLY (0), O_WRONLY (1) or O_RDWR (2), which
+    // DOS numbers the same way.
+    std::ifstream info("/proc/self/fdinfo/" + fd.path().filename().string());
+    std::string field, flags;
+    while (info >> field && field != "flags:") {
+    }
+    if (!(info >> flags)) continue;
+    const int mode = static_cast<int>(std::stoul(flags, nullptr, 8) & 3);
+    several = several || (access >= 0 && access != mode);
+    access = mode;
+  }
+  return several ? -1 : access;
+}
+
 RunResult RunInProcess(platform::MachineOptions options, const std::function<void(platform::Machine&)>& program) {
   platform::Machine machine(std::move(options));
   return RunOn(machine, program);

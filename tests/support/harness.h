@@ -55,6 +55,11 @@ struct RunResult {
   bool Shows(const std::string& utf8) const;
 };
 
+// The access mode this process holds the host file `hostPath` open with, as the kernel reports
+// it and DOS numbers it (0 read-only, 1 write-only, 2 read and write); -1 when it is not open, or
+// open with several.
+int HostOpenAccess(const std::string& hostPath);
+
 // Builds a machine from `options`, runs `program` on it and catches ProgramExit.
 RunResult RunInProcess(platform::MachineOptions options, const std::function<void(platform::Machine&)>& program);
 // The same on a machine the test built itself (to look at it afterwards).
