@@ -1,10 +1,12 @@
 // A blank DOS floppy: boot sector, two FATs, an empty root directory.
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <stdio.h>
@@ -208,8 +210,11 @@ int CreateImageAhead(const std::string& hostPath, const Geometry& geometry, cons
     DropImageAhead();
     e = CreateImage(hostPath, geometry);
   }
+  // A file system in memory syncs for nothing: a thread there would only cost.
   struct stat there {};
+  struct statfs fs {};
   if (e != 0 || nextPath.empty() || ::lstat(nextPath.c_str(), &there) == 0) return e;
+  if (::statfs(hostPath.c_str(), &fs) != 0 || fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC) return e;
   ahead.path = nextPath;
   ahead.making = nextPath + "." + std::to_string(::getpid()) + ".new";
   ahead.geometry = geometry;

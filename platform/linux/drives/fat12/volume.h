@@ -94,8 +94,8 @@ int CreateImage(const std::string& hostPath, const Geometry& geometry);
 // Removes from `folder` the blanks ("diskNNN.img.<pid>.new") that a process killed while making
 // one left behind; never a file of a process still running, nor any other file.
 void RemoveAbandonedBlanks(const std::string& folder);
-// The same for the next blank of a box: when `nextPath` is not empty and names nothing yet, the
-// blank for it is made ahead (whole and synced, under its making name) while the program goes on,
+// The same for the next blank of a box: when `nextPath` is not empty and names nothing yet (and
+// the folder is not in memory, where a sync costs nothing), the blank for it is made ahead (whole and synced, under its making name) while the program goes on,
 // and takes that name when it is asked for; anything else asked for drops it. Each blank is on
 // the disk before it has its name, as with CreateImage.
 int CreateImageAhead(const std::string& hostPath, const Geometry& geometry, const std::string& nextPath);
