@@ -65,3 +65,5 @@ void WaitAtGate(const std::string& gate) {
 }  // namespace
 
 int main(int argc, char** argv) { return platform::RunProgram(argc, argv, SlowInstaller); }
+
+const platform::DosParts platform::kProgramParts{};  // the installer's: none

@@ -292,7 +292,7 @@ struct Dos::Impl {
   mutable FreeAnswer lastFree;
 
   // An open that follows the resolution at once (Dos::Open), tried first in one host call in
-  // the program that has it (tronsek_open_as_known): `fd` is then the file, found as written.
+  // the program that has it (DosParts::openAsKnown): `fd` is then the file, found as written.
   struct QuickOpen {
     int flags = 0;
     int fd = -1;
@@ -316,9 +316,9 @@ struct Dos::Impl {
     r.floppy = IsBox(r.drive) ? box->current() : 0;
     r.hostPath = root;
     // The drive's folder as the settings spell it must hold no link either.
-    if (quick != nullptr && tronsek_open_as_known != nullptr && path.absolute && !noOpenat2 &&
+    if (quick != nullptr && kProgramParts.openAsKnown != nullptr && path.absolute && !noOpenat2 &&
         (IsBox(r.drive) ? boxCanonical == box->directory() : table.roots[r.drive] == table.spelled[r.drive]) &&
-        tronsek_open_as_known(names, path.names, quick->flags, r.hostPath, quick->fd, quick->opened, noOpenat2)) {
+        kProgramParts.openAsKnown(names, path.names, quick->flags, r.hostPath, quick->fd, quick->opened, noOpenat2)) {
       r.found = true;
       return r;
     }
@@ -649,8 +649,8 @@ std::uint8_t Dos::Open(std::string_view path, std::uint8_t mode, Handle& handle)
     if (file.fd >= 0) host::Close(file.fd);
     return f.error;
   }
-  const bool companion = access == kReadOnly && tronsek_companion != nullptr && r.error == 0 &&
-                         tronsek_companion(r.hostPath, r.found, file.fd);
+  const bool companion = access == kReadOnly && kProgramParts.companion != nullptr && r.error == 0 &&
+                         kProgramParts.companion(r.hostPath, r.found, file.fd);
   if (file.fd < 0) {
     if (r.error != 0) return r.error;
     if (access > kReadWrite) return kInvalidAccessCode;

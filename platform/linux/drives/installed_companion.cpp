@@ -1,7 +1,7 @@
 // The installer the splitter copies onto the first floppy when the start directory's own does
 // not stand: the one installed in lib/tronsek/ next to the bin/ folder of the splitter, or the
 // one TRONSEK_INSTALLER names (a host path, or "dos" for the DOS installer installed with it).
-// Linked into the splitter alone (the DOS file services refer to it weakly).
+// The splitter's piece of the file services (DosParts::companion).
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -54,7 +54,7 @@ bool Companion(std::string& hostPath, bool found) {
 
 }  // namespace
 
-extern "C" bool tronsek_companion(std::string& hostPath, bool found, int& fd) {
+bool InstalledCompanion(std::string& hostPath, bool found, int& fd) {
   if (!Companion(hostPath, found)) return false;
   if (fd >= 0) host::Close(fd);
   fd = -1;

@@ -41,6 +41,34 @@ struct FaultResult {
 };
 using FaultHook = std::function<FaultResult(DosOp, const std::string& hostPath)>;
 
+class FolderNames;
+
+// What a program adds to the file services on Linux.
+struct DosParts {
+  // A file installed with the program, for a read-only open of `hostPath` (`found`: whether the
+  // start directory holds it; `fd`: the file when already opened, else -1): true when
+  // `hostPath` named it in the start directory and now names the file to open instead (`fd`
+  // then closed and -1). The splitter's is InstalledCompanion.
+  bool (*companion)(std::string& hostPath, bool found, int& fd) = nullptr;
+  // An existing file opened in one host call that refuses a symbolic link anywhere on its path,
+  // when the host spelling of each of `dosNames` below the folder `hostPath` is known without
+  // reading the folders (FolderNames::KnownSpelling): every folder the call went through is
+  // then a real one, and the file is the one the walk of every name would find. False (and `fd`
+  // not open) when that does not open a regular file, and then `unavailable` is set when the
+  // host cannot open so at all. For a program that opens the same few files again and again
+  // (OpenAsKnown).
+  bool (*openAsKnown)(FolderNames& names, const std::vector<std::string>& dosNames, int flags, std::string& hostPath,
+                      int& fd, struct stat& opened, bool& unavailable) = nullptr;
+};
+
+bool InstalledCompanion(std::string& hostPath, bool found, int& fd);
+bool OpenAsKnown(FolderNames& names, const std::vector<std::string>& dosNames, int flags, std::string& hostPath, int& fd,
+                 struct stat& opened, bool& unavailable);
+
+// The pieces of this program, defined beside its main (the splitter has both, the installer
+// none): a constant, so that a program carries none of the code that serves a piece it lacks.
+extern const DosParts kProgramParts;
+
 struct DosConfig {
   // The environment (TRONSEK_DRIVE_C, TRONSEK_DRIVE_<L>, TRONSEK_DRIVE_A,
   // TRONSEK_FLOPPIES, XDG_DATA_HOME, HOME).
@@ -51,27 +79,6 @@ struct DosConfig {
   bool lockDrive = false;
 };
 
-
-// A file installed with the program, for a read-only open of `hostPath` (`found`: whether the
-// start directory holds it; `fd`: the file when already opened, else -1): true when `hostPath`
-// named it in the start directory and now names the file to open instead (`fd` then closed and
-// -1). Defined only in the program that has one (installed_companion.cpp); elsewhere the weak
-// reference is null and the program carries none of it.
-// (A short C name: an undefined weak symbol stays in the program's dynamic symbol table.)
-extern "C" bool tronsek_companion(std::string& hostPath, bool found, int& fd) __attribute__((weak));
-
-class FolderNames;
-
-// An existing file opened in one host call that refuses a symbolic link anywhere on its path,
-// when the host spelling of each of `names` below the folder `hostPath` is known without
-// reading the folders (FolderNames::KnownSpelling): every folder the call went through is then
-// a real one, and the file is the one the walk of every name would find. False (and `fd` not
-// open) when that does not open a regular file, and then `unavailable` is set when the host
-// cannot open so at all. Defined only in the program that opens the same few files again and
-// again (open_as_known.cpp), as tronsek_companion.
-extern "C" bool tronsek_open_as_known(FolderNames& names, const std::vector<std::string>& dosNames, int flags,
-                                      std::string& hostPath, int& fd, struct stat& opened, bool& unavailable)
-    __attribute__((weak));
 
 class LinuxDos final : public Dos {
  public:

@@ -1,6 +1,6 @@
 // The splitter opens the same few files again and again: the file to cut at every floppy, and
 // each slice twice. Once the folders on the way are known, such an open takes one host call
-// instead of a look at every name (see tronsek_open_as_known in linux_dos.h).
+// instead of a look at every name (see DosParts::openAsKnown in linux_dos.h).
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/syscall.h>
@@ -25,8 +25,8 @@ int OpenWithoutLinks(const char* path, int flags, unsigned) {
 
 }  // namespace
 
-extern "C" bool tronsek_open_as_known(platform::FolderNames& names, const std::vector<std::string>& dosNames, int flags,
-                                      std::string& hostPath, int& fd, struct stat& opened, bool& unavailable) {
+bool platform::OpenAsKnown(FolderNames& names, const std::vector<std::string>& dosNames, int flags, std::string& hostPath,
+                           int& fd, struct stat& opened, bool& unavailable) {
   if (dosNames.empty() || dosNames.size() > 32) return false;
   // First what the listings read before tell, then the folders whose listing it rests on, looked
   // at (and read again when they changed since).
