@@ -1,15 +1,14 @@
-// Finds the FAT12 module: linked into the program (the tests, the sanitized programs), or loaded
-// by its name, which the programs' run path finds beside them or where they were built.
+// Finds the FAT12 module by its name. Every build of the programs and of the tests loads it so:
+// their run path finds it beside them or where they were built. It is written as DT_RPATH, which
+// the loader also reads for a dlopen made from another library on the program's behalf (the
+// sanitizers' runtime makes every dlopen so).
 #include <dlfcn.h>
 
 #include "platform/linux/drives/image_drive.h"
 
-extern "C" const platform::Fat12Support* tronsek_fat12_support() __attribute__((weak));
-
 namespace platform {
 
 const Fat12Support* LoadFat12Support(std::string& error) {
-  if (tronsek_fat12_support != nullptr) return tronsek_fat12_support();
   void* module = ::dlopen("libtronsek_fat12.so", RTLD_NOW);
   auto entry = module == nullptr ? nullptr : reinterpret_cast<const Fat12Support* (*)()>(::dlsym(module, "tronsek_fat12_support"));
   if (entry == nullptr) {
