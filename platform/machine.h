@@ -1,9 +1,10 @@
 #pragma once
 // The PC and DOS that the programs are written against, as one object: text memory and cursor,
 // BIOS keyboard, tick counter, DOS file and console services, memory and the copy buffer, and
-// the one way a program ends. Each host implements it and makes it from options of its own (the
-// Linux host: platform/linux/linux_machine.h); a test builds one and runs a whole program flow
-// in-process.
+// the one way a program ends. What does not depend on the host is written once
+// (platform/machine.cpp); each host gives the rest and makes a machine from options of its own
+// (the Linux host: platform/linux/linux_machine.h); a test builds one and runs a whole program
+// flow in-process.
 #include <cstdint>
 #include <string_view>
 
@@ -148,7 +149,8 @@ class Machine {
   void PresentChanged();
   // The screen is that of the last frame.
   bool Unchanged() const;
-  // The next frame is drawn even when `video` did not change (the host changed what it adds).
+  // The next frame is drawn, without waiting for the cap, even when `video` did not change (the
+  // host changed what it adds around it).
   void Damaged() { drawnOnce_ = false; }
   // A key typed ahead, looked for now and kept for the next wait.
   bool KeyQueued();
