@@ -17,14 +17,14 @@ void Splitter::PrepareFirstFloppy() {
 }
 
 void Splitter::FinishScript() {
-  if (diskIndex != script.diskCount) {
-    script.diskCount = diskIndex;
+  if (slicing.diskIndex != script.diskCount) {
+    script.diskCount = slicing.diskIndex;
     console.WriteText("Le nombre de disquette estimé s'est avéré incorrect : "_k);
     files::WriteInstallScript(files, script, files::ScriptCreation::kRewrite);
     console.WriteLineColored("recrée"_k, color::kValue);
     // From here the local script is the only one with the right count: an end before the first
     // floppy holds it too leaves it beside the file to cut.
-    scriptOnDisk = false;
+    leftovers.script = ShortString();
 
     AskForFloppy("Veuillez réinsérer la disquette n°"_k, 1);
     // Any floppy that holds a script is taken as the first one.
@@ -46,7 +46,7 @@ void Splitter::FinishScript() {
                   "ouverture du script à supprimer"_k, files::FileName(files::ScriptName()));
     files.Close(scriptFile);
     files.Erase(scriptFile);
-    scriptOnDisk = false;
+    leftovers.script = ShortString();
   }
 }
 

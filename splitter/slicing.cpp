@@ -40,16 +40,6 @@ bool Fits(const ShortString& a, const ShortString& b) { return a.length() + b.le
 
 }  // namespace
 
-void Splitter::RunSlicing() {
-  ConfirmRun();
-  FillFloppies();
-  CheckSourceUnchanged();
-  WriteSums();
-  files.Close(sourceFile);
-  FinishScript();
-  SplitterExitBanner(false);
-}
-
 void Splitter::ConfirmRun() {
   RefuseNamesInUse();
   console.WriteLineColored("Entrez le nom de l'installation (tapez echape pour quitter) :"_k, color::kEmphasis);
@@ -70,8 +60,8 @@ void Splitter::ConfirmRun() {
   if (!Fits(current, "\\"_k + longestSlice) || !Fits(current, "\\install.tdx"_k)) {
     files.FatalReport("préparation de la découpe"_k, files::kPathTooLongText);
   }
-  sliceDirectory = WithClosingBackslash(current);
-  scriptPath = sliceDirectory + files::ScriptName();
+  slicing.sliceDirectory = WithClosingBackslash(current);
+  const ShortString scriptPath = slicing.sliceDirectory + files::ScriptName();
 
   console.WriteLine(ShortString());
   console.WriteLine(ShortString());
@@ -97,21 +87,21 @@ void Splitter::ConfirmRun() {
   }
   if (created == files::kFileExists) NameInUse(scriptPath);
   files.CheckIo(created, "création du script d'installation"_k, files::FileName(scriptPath));
-  scriptOnDisk = true;
-  remainingBytes = sourceSize;
-  diskIndex = 0;
+  leftovers.script = scriptPath;
+  slicing.remainingBytes = sourceSize;
+  slicing.diskIndex = 0;
 }
 
 void Splitter::FillFloppies() {
   do {
     // Three digits name at most 999 floppies: stop rather than misname a slice.
-    if (diskIndex >= kMaxFloppies) {
+    if (slicing.diskIndex >= kMaxFloppies) {
       files.FatalReport("la découpe du fichier"_k, "Plus de 999 disquettes nécessaires"_k);
     }
-    AskForFloppy("Veuillez insérer la disquette n°"_k, diskIndex + 1);
+    AskForFloppy("Veuillez insérer la disquette n°"_k, slicing.diskIndex + 1);
     CheckSourceUnchanged();
 
-    bool first = diskIndex == 0;
+    bool first = slicing.diskIndex == 0;
     std::int32_t limit = first ? kFirstFloppyMinFree : kOtherFloppyMinFree;
     ShortString limitText = first ? "La première disquette doit avoir au moins "_k : "La disquette doit avoir au moins "_k;
     while (pc.dos().FreeSpace('A') < limit) {
@@ -127,52 +117,54 @@ void Splitter::FillFloppies() {
     if (first) PrepareFirstFloppy();
 
     // A drive that cannot be queried any more (-1) gives no room rather than a negative slice.
-    sliceSize = std::max(0, std::min(pc.dos().FreeSpace('A'), remainingBytes));
+    slicing.sliceSize = std::max(0, std::min(pc.dos().FreeSpace('A'), slicing.remainingBytes));
     ShortString sliceName = files::StripExtension(files::NamePart(sourcePath));
     sliceName.Append(std::uint8_t{'.'});
-    sliceName += files::SliceCounter(diskIndex);
-    slicePath = sliceDirectory + sliceName;
+    sliceName += files::SliceCounter(slicing.diskIndex);
+    slicing.slicePath = slicing.sliceDirectory + sliceName;
 
     console.WriteText("Crée le fichier '"_k);
     console.WriteColored(sliceName, color::kValue);
     console.WriteText("' : "_k);
 
     files::File slice;
-    std::uint8_t created = files.CreateNew(slice, slicePath);
-    if (created == files::kFileExists) NameInUse(slicePath);
-    files.CheckIo(created, "création d'une tranche"_k, files::FileName(slicePath));
-    sliceOnDisk = true;
+    std::uint8_t created = files.CreateNew(slice, slicing.slicePath);
+    if (created == files::kFileExists) NameInUse(slicing.slicePath);
+    files.CheckIo(created, "création d'une tranche"_k, files::FileName(slicing.slicePath));
+    leftovers.slice = slicing.slicePath;
     // On the hard disk a failure is not retried: it is an immediate stop.
     transfer::Policy cut;
     cut.failures = transfer::Failures::kImmediateStop;
     cut.context = this;
     cut.blockMoved = [](void* context, const transfer::MovedBlock& block) {
       auto& self = *static_cast<Splitter*>(context);
-      self.sliceCrc = self.pc.CopyBufferCrc32c(self.sliceCrc, block.buffer, block.count);
+      self.slicing.sliceCrc = self.pc.CopyBufferCrc32c(self.slicing.sliceCrc, block.buffer, block.count);
     };
-    sliceCrc = 0;
+    slicing.sliceCrc = 0;
     transfer::Run run{sourceFile, slice};
-    run.sourceStart = sourceSize - remainingBytes;
-    run.length = sliceSize;
+    run.sourceStart = sourceSize - slicing.remainingBytes;
+    run.length = slicing.sliceSize;
     run.buffer = copyBuffer;
     transfer::MoveBlocks(files, cut, run);
     files.Close(slice);
-    if (diskIndex < files::SliceSums::kMaxSlices) sums.slices[diskIndex] = files::SliceSum{sliceSize, sliceCrc};
+    if (slicing.diskIndex < files::SliceSums::kMaxSlices) {
+      slicing.sums.slices[slicing.diskIndex] = files::SliceSum{slicing.sliceSize, slicing.sliceCrc};
+    }
 
     ShortString floppyPath = "A:\\"_k;
     floppyPath += sliceName;
-    Copy(slicePath, floppyPath);
+    Copy(slicing.slicePath, floppyPath);
 
-    ShortString reopened = slicePath;
+    ShortString reopened = slicing.slicePath;
     files.CheckIo(files.OpenExisting(slice, platform::kReadOnly, reopened, ShortString()),
-                  "ouverture du fichier à supprimer"_k, files::FileName(slicePath));
+                  "ouverture du fichier à supprimer"_k, files::FileName(slicing.slicePath));
     files.Close(slice);
     files.Erase(slice);
-    sliceOnDisk = false;
+    leftovers.slice = ShortString();
 
-    ++diskIndex;
-    remainingBytes -= sliceSize;
-  } while (remainingBytes != 0);
+    ++slicing.diskIndex;
+    slicing.remainingBytes -= slicing.sliceSize;
+  } while (slicing.remainingBytes != 0);
 }
 
 // The slices are numbered from 000 up to the most floppies the cut can take: the first floppy may
@@ -224,7 +216,7 @@ void Splitter::NameInUse(const ShortString& path) {
 // two versions. It is looked at under its name, so a file replaced by another one counts too.
 void Splitter::CheckSourceUnchanged() {
   files::File probe;
-  ShortString name = sliceDirectory + files::NamePart(sourcePath);
+  ShortString name = slicing.sliceDirectory + files::NamePart(sourcePath);
   bool same = files.OpenExisting(probe, platform::kReadOnly, name, ShortString()) == 0;
   if (same) {
     platform::FileStamp now;
@@ -258,26 +250,26 @@ bool WriteToSumsFile(void* context, const std::uint8_t* bytes, std::uint16_t cou
 }  // namespace
 
 void Splitter::WriteSums() {
-  sums.fileName = script.fileName;
-  sums.fileSize = sourceSize;
-  sums.sliceCount = diskIndex;
+  slicing.sums.fileName = script.fileName;
+  slicing.sums.fileSize = sourceSize;
+  slicing.sums.sliceCount = slicing.diskIndex;
   // The name the host had to shorten to 8.3 for the programs, for the installer to give back.
-  sums.originalName = pc.dos().LongName((sliceDirectory + files::NamePart(sourcePath)).view());
-  sums.Complete();
+  slicing.sums.originalName = pc.dos().LongName((slicing.sliceDirectory + files::NamePart(sourcePath)).view());
+  slicing.sums.Complete();
   // A number of this cut, so that sums read again later can be told from those of another cut.
   const std::uint32_t drawn[] = {pc.Ticks(), sourceStamp.date, sourceStamp.time, static_cast<std::uint32_t>(sourceStamp.host[2])};
-  sums.cut = platform::Crc32cPlain(sums.fileCrc, drawn, sizeof drawn);
+  slicing.sums.cut = platform::Crc32cPlain(slicing.sums.fileCrc, drawn, sizeof drawn);
   const ShortString name = files::SumsFileName(script.fileName);
   // Written whole or not at all: a set without sums installs as before, a partial file would
   // only say that its check cannot be made. A set of more floppies than sums describe has none.
-  bool written = diskIndex <= files::SliceSums::kMaxSlices &&
-                 pc.dos().FreeSpace('A') >= static_cast<std::int32_t>(sums.SerializedSize());
+  bool written = slicing.diskIndex <= files::SliceSums::kMaxSlices &&
+                 pc.dos().FreeSpace('A') >= static_cast<std::int32_t>(slicing.sums.SerializedSize());
   if (written) {
     files::File file;
     written = files.CreateForWriting(file, "A:\\"_k + name) == 0;
     if (written) {
       SumsFile context{files, file};
-      written = files::WriteSliceSums(sums, files::SumsSink{&context, WriteToSumsFile});
+      written = files::WriteSliceSums(slicing.sums, files::SumsSink{&context, WriteToSumsFile});
       files.Close(file);
       if (!written) files.Erase(file);
     }

@@ -41,7 +41,13 @@ void Run(platform::Machine& pc, std::string_view firstArgument) {
   tronsek.argumentFits = firstArgument.size() <= ShortString::kMaxLength;
   tronsek.StartupChecks();
   tronsek.ShowFileInformation();
-  tronsek.RunSlicing();
+  tronsek.ConfirmRun();
+  tronsek.FillFloppies();
+  tronsek.CheckSourceUnchanged();
+  tronsek.WriteSums();
+  tronsek.files.Close(tronsek.sourceFile);  // read once from start to end
+  tronsek.FinishScript();
+  tronsek.SplitterExitBanner(false);
 }
 
 }  // namespace splitter

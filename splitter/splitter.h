@@ -46,43 +46,49 @@ struct Splitter {
   std::uint16_t copyBufferSize = 0;
   files::InstallScript script;
 
-  // The slicing run.
-  std::uint16_t diskIndex = 0;  // floppy being filled, from 0
-  std::int32_t remainingBytes = 0;
-  std::int32_t sliceSize = 0;
-  ShortString sliceDirectory;  // the directory of the file to cut, with its closing backslash
-  ShortString slicePath;
-  // What this run has put beside the file to cut and not yet removed: an orderly end removes it,
-  // so that the names it checks before cutting are only ever the user's own files.
-  ShortString scriptPath;
-  bool scriptOnDisk = false;
-  bool sliceOnDisk = false;
-  // Each slice's size and CRC-32C, taken from the blocks as they are cut, for the sums file on
-  // the last floppy.
-  files::SliceSums sums;
-  std::uint32_t sliceCrc = 0;
+  // The slicing run: the floppy being filled and the slice cut for it.
+  struct Slicing {
+    std::uint16_t diskIndex = 0;  // floppy being filled, from 0
+    std::int32_t remainingBytes = 0;
+    std::int32_t sliceSize = 0;
+    ShortString sliceDirectory;  // the directory of the file to cut, with its closing backslash
+    ShortString slicePath;
+    // Each slice's size and CRC-32C, taken from the blocks as they are cut, for the sums file on
+    // the last floppy.
+    files::SliceSums sums;
+    std::uint32_t sliceCrc = 0;
+  } slicing;
 
+  // What this run has put beside the file to cut and not yet removed, by full path (empty: none).
+  // The clean-up removes it, so that the names a run checks before cutting are only ever the
+  // user's own files.
+  struct Leftovers {
+    ShortString script;
+    ShortString slice;
+  } leftovers;
+
+  // The phases of a run, in the order Run goes through them.
   void StartupChecks();
-  void SplitterCleanup();
-  [[noreturn]] void SplitterExitBanner(bool clearFirst);
   void ShowFileInformation();
-  [[noreturn]] void RunSlicing();
-  void PrepareFirstFloppy();
-  void FinishScript();
-
-  // Steps of RunSlicing: the name and the confirmation, then the floppies one after another.
+  // The slicing run: the installation name and the confirmation, the floppies one after
+  // another, then the sums on the last floppy and the script's count on the first one.
   void ConfirmRun();
   void FillFloppies();
-  // After the last slice, on the last floppy: the sums file, or one line saying the set has
-  // none when the floppy has no room left for it.
+  // Ends with a report when the file to cut is no longer the one that was opened.
+  void CheckSourceUnchanged();
+  // On the last floppy: the sums file, or one line saying the set has none when the floppy has
+  // no room left for it.
   void WriteSums();
+  void FinishScript();
+  [[noreturn]] void SplitterExitBanner(bool clearFirst);
+  void SplitterCleanup();
 
+ private:
+  void PrepareFirstFloppy();
   // Refuses to cut when a name the cut may create beside the file is taken, or is the file.
   void RefuseNamesInUse();
   [[noreturn]] void NameInUse(const ShortString& path);
   bool IsOurScript(const ShortString& path);
-  // Ends with a report when the file to cut is no longer the one that was opened.
-  void CheckSourceUnchanged();
   void RemoveLeftovers();
 
   // CopyWithProgress with the splitter's buffer, I/O check and banner.

@@ -132,14 +132,12 @@ void Splitter::SplitterCleanup() {
 // Both names are full paths, so this works from any current directory. A failure leaves the
 // file, which the next run then names in its refusal.
 void Splitter::RemoveLeftovers() {
-  if (sliceOnDisk) {
-    sliceOnDisk = false;
-    pc.dos().Delete(slicePath.view());
-  }
-  if (scriptOnDisk) {
-    scriptOnDisk = false;
-    pc.dos().Delete(scriptPath.view());
-  }
+  auto remove = [this](ShortString& path) {
+    if (!path.empty()) pc.dos().Delete(path.view());
+    path.SetLength(0);  // once: the clean-up may run again
+  };
+  remove(leftovers.slice);
+  remove(leftovers.script);
 }
 
 void Splitter::SplitterExitBanner(bool clearFirst) {

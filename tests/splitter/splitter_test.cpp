@@ -671,8 +671,8 @@ TEST_F(SplitterTest, RefusesFilesTooBigForTheSet) {
 TEST_F(SplitterTest, StopsBeforeAThousandthFloppy) {
   auto result = harness::RunInProcess(Options(""), [&](platform::Machine& pc) {
     splitter::Splitter tronsek(pc);
-    tronsek.diskIndex = splitter::kMaxFloppies;
-    tronsek.remainingBytes = 1000;
+    tronsek.slicing.diskIndex = splitter::kMaxFloppies;
+    tronsek.slicing.remainingBytes = 1000;
     tronsek.FillFloppies();
   });
   EXPECT_EQ(result.exitCode, 1);
