@@ -42,12 +42,16 @@ void Installer::StartInstallation() {
 
   ChooseDestination();
   EnterDestinationDirectory();
-  // The file and the record of a destination are one installer's at a time: another one would
-  // replace or delete them under this one's feet. (A record found at the start was only read.)
+  ClaimDestination();
+  SearchBackup();
+}
+
+// The file and the record of a destination are one installer's at a time: another one would
+// replace or delete them under this one's feet. (A record found at the start was only read.)
+void Installer::ClaimDestination() {
   if (pc.dos().ClaimCurrentDirectory() != 0) {
     files.FatalReport("l'accès au répertoire destination"_k, "Une autre installation utilise ce répertoire"_k);
   }
-  SearchBackup();
 }
 
 void Installer::RefuseFloppy(const ShortString& path) {
@@ -60,8 +64,8 @@ void Installer::CheckFileNameOfScript() {
 
 void Installer::InstallerCleanup() {
   // A copy of the installer cut short is never left where it could be started.
-  if (installerCopyOnDisk) {
-    installerCopyOnDisk = false;
+  if (leftovers.installerCopy) {
+    leftovers.installerCopy = false;
     EraseIfThere(InstallerCopyName());
   }
   if (!startDirectory.empty()) files.ChangeDirectory(WithoutTrailingBackslash(startDirectory));

@@ -42,7 +42,11 @@ struct Installer {
   } resume;
   // The installer's copy of itself lies under this name in the destination until it is complete.
   static consteval StoredText InstallerCopyName() { return "install.$$$"_k; }
-  bool installerCopyOnDisk = false;
+  // What this run has made in the destination and not yet removed or completed: the clean-up
+  // removes it. (The partial file and "crash.crh" are kept on purpose, for a later run.)
+  struct Leftovers {
+    bool installerCopy = false;  // InstallerCopyName(), cut short
+  } leftovers;
 
   // The one buffer every block goes through; not allocated until PrepareJoin.
   platform::CopyBuffer copyBuffer;
@@ -105,6 +109,9 @@ struct Installer {
     transfer::StopPoint point;
   };
 
+  // The phases of a run, in the order Run goes through them: StartInstallation (the record in
+  // the start-up directory or the script, then the destination chosen, entered, claimed and
+  // searched for a record), PrepareJoin, JoinSlices, CheckRebuiltFile, FinishInstallation.
   // Start-up, exit and script loading.
   void StartInstallation();
   void InstallerCleanup();
@@ -119,6 +126,7 @@ struct Installer {
   // Destination.
   void ChooseDestination();
   void EnterDestinationDirectory();
+  void ClaimDestination();
 
   // Join preparation, joining and completion.
   void PrepareJoin();

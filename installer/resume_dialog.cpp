@@ -125,7 +125,7 @@ bool Installer::FetchInstallerFile() {
   // Made under another name and renamed once complete: an "install.exe" is never one cut short
   // by a full disk, a stop or a kill. A leftover of a killed copy goes first.
   EraseIfThere(InstallerCopyName());
-  installerCopyOnDisk = true;
+  leftovers.installerCopy = true;
   transfer::CopyVariant variant;
   variant.prompts = transfer::PromptStyle::kInstaller;
   variant.quitKeys = transfer::QuitKeys::kIgnored;
@@ -139,7 +139,7 @@ bool Installer::FetchInstallerFile() {
   EraseIfThere(files::InstallerName());
   files.CheckIoInline(files.Rename(InstallerCopyName(), files::InstallerName()), files::FileName(files::InstallerName()),
                       "création du fichier destination"_k);
-  installerCopyOnDisk = false;
+  leftovers.installerCopy = false;
   return true;
 }
 
