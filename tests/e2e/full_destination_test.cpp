@@ -18,8 +18,10 @@ namespace fs = std::filesystem;
 
 const std::string kDestinationLine = "C:\\dest\\\r";
 const char kNoMount[] = "mount(8) is not permitted here";
+// Less than the rebuilt file (3 MiB less 1000 bytes), more than its last whole piece.
+constexpr char kQuotaLimit[] = "3000k";
 
-enum class Medium { kSizeLimit, kSmallDisk, kDeadDisk };
+enum class Medium { kSizeLimit, kSmallDisk, kDeadDisk, kQuota };
 
 struct FullCase {
   const char* name;
@@ -60,6 +62,7 @@ bool ShutDown(const std::string& folder) {
 
 TEST_P(FullDestination, EveryAnswerToTheResumeQuestionEndsInOrder) {
   const FullCase& c = GetParam();
+  if (c.medium == Medium::kQuota) source.resize(source.size() - 1000);  // a tail short of a piece at the end
   std::string failure;
   ASSERT_TRUE(CutOntoBox(sandbox, source, failure)) << failure;
   fs::create_directories(dest);
@@ -71,6 +74,18 @@ TEST_P(FullDestination, EveryAnswerToTheResumeQuestionEndsInOrder) {
     case Medium::kSmallDisk:
       if (!sandbox.Mount({"-t", "tmpfs", "-o", "size=2m"}, "tmpfs", dest)) GTEST_SKIP() << kNoMount;
       break;
+    case Medium::kQuota: {
+      // A quota that statvfs does not show (a btrfs quota group: the disk itself has room), that
+      // ends in the bytes of floppy 1 that a commit, not a write, would push out.
+      const std::string image = sandbox.scratch + "/btrfs.img";
+      if (RunCommand({"truncate", "-s", "160M", image}).status != 0 || RunCommand({"mkfs.btrfs", "-q", "-f", image}).status != 0) {
+        GTEST_SKIP() << "no mkfs.btrfs (scripts/setup-deps installs it)";
+      }
+      if (!sandbox.Mount({"-t", "btrfs", "-o", "loop"}, image, dest)) GTEST_SKIP() << kNoMount;
+      ASSERT_EQ(RunCommand({"btrfs", "quota", "enable", dest}).status, 0);
+      ASSERT_EQ(RunCommand({"btrfs", "qgroup", "limit", kQuotaLimit, dest}).status, 0);
+      break;
+    }
     case Medium::kDeadDisk: {
       const std::string image = sandbox.scratch + "/ext4.img";
       if (RunCommand({"truncate", "-s", "16M", image}).status != 0 ||
@@ -93,11 +108,14 @@ TEST_P(FullDestination, EveryAnswerToTheResumeQuestionEndsInOrder) {
       steps = {{"", std::string(kF12) + "\r"}};
     } else {
       steps.push_back({"Insérez le disquette numéro 2", std::string(kF12) + "\r"});
+      if (c.medium == Medium::kQuota) steps.push_back({"Insérez le disquette numéro 3", std::string(kF12) + "\r"});
     }
     steps.push_back({"Erreur d'écriture. Enfoncez une touche pour réessayer ou echape pour quitter.", "\x1b"});
     steps.push_back({"Voulez-vous reprendre l'installation plus tard (O/N) ?", c.answer});
     ASSERT_TRUE(Drive(*run, steps, failure)) << failure;
-    if (keep && !dead) {
+    // The write refused by the quota took it to its last byte: no room is left for the record.
+    const bool noRoom = dead || c.medium == Medium::kQuota;
+    if (keep && !noRoom) {
       // The installer's copy comes from floppy 1; a disk still full may have no room for it.
       ASSERT_TRUE(Drive(*run, {{"Insérez le disquette numéro 1", std::string(kF11) + "\r"}}, failure)) << failure;
       if (run->WaitForAnyScreen({"Erreur d'écriture. Enfoncez"}) == 0) run->Type("\x1b");
@@ -105,13 +123,17 @@ TEST_P(FullDestination, EveryAnswerToTheResumeQuestionEndsInOrder) {
     const int code = run->Wait();
     const std::string output = run->Output() + run->LastScreen();
     EXPECT_FALSE(Holds(output, "Runtime error")) << output;
-    if (dead) {
+    if (dead || (keep && noRoom)) {
       // Nothing can be found, deleted or recorded on a dead disk: N finds no file to delete, O
-      // names the failure of the record, and the run ends.
+      // names the failure of the record, and the run ends. On a full quota O names it too: the
+      // commit of the file before it, or the record itself (btrfs may still count the file's
+      // last extents against the quota when they go out).
       EXPECT_EQ(code, keep ? 1 : 0) << output;
       if (keep) {
-        EXPECT_TRUE(Holds(output, "Erreur lors de création de la sauvegarde d'installation (fichier 'big.bin') :")) << output;
-        EXPECT_TRUE(Holds(output, "└> Erreur d'écriture (support physique endomagé)")) << output;
+        EXPECT_TRUE(Holds(output, dead ? "Erreur lors de création de la sauvegarde d'installation (fichier 'big.bin') :"
+                                       : "Erreur lors de création de la sauvegarde d'installation (fichier '"))
+            << output;
+        EXPECT_TRUE(Holds(output, dead ? "└> Erreur d'écriture (support physique endomagé)" : "└> Erreur inconnue (=39)")) << output;
       }
       EXPECT_FALSE(fs::exists(dest + "/crash.crh")) << output;
       return;
@@ -131,6 +153,9 @@ TEST_P(FullDestination, EveryAnswerToTheResumeQuestionEndsInOrder) {
   // With room again, the record takes the join on from where it stopped, into the original.
   if (c.medium == Medium::kSmallDisk) {
     ASSERT_EQ(RunCommand({"mount", "-o", "remount,size=8m", dest}).status, 0);
+  }
+  if (c.medium == Medium::kQuota) {
+    ASSERT_EQ(RunCommand({"btrfs", "qgroup", "limit", "none", dest}).status, 0);
   }
   auto again = Installer(0);
   ASSERT_TRUE(Drive(*again, {{"Entrez le répertoire destination", kDestinationLine},
@@ -152,6 +177,9 @@ INSTANTIATE_TEST_SUITE_P(Answers, FullDestination,
                                          FullCase{"SmallDiskN", Medium::kSmallDisk, "N"},
                                          FullCase{"SmallDiskO", Medium::kSmallDisk, "O"},
                                          FullCase{"SmallDiskEscape", Medium::kSmallDisk, "\x1b"},
+                                         FullCase{"QuotaN", Medium::kQuota, "N"},
+                                         FullCase{"QuotaO", Medium::kQuota, "O"},
+                                         FullCase{"QuotaEscape", Medium::kQuota, "\x1b"},
                                          FullCase{"DeadDiskN", Medium::kDeadDisk, "N"},
                                          FullCase{"DeadDiskO", Medium::kDeadDisk, "O"}),
                          [](const testing::TestParamInfo<FullCase>& answer) { return std::string(answer.param.name); });

@@ -180,28 +180,6 @@ TEST(WriteGathering, AWriteNearTheSizeLimitGoesOutWhole) {
   gathered.Release();
 }
 
-// A disk quota's room counts as the disk's (a full quota fails the write that fills it, as a
-// full disk does): the bytes below the lower of its limits, in blocks of 1 KiB.
-TEST(WriteGathering, TheRoomADiskQuotaLeavesIsBelowItsLowerLimit) {
-  using platform::host::kNoQuota;
-  using platform::host::QuotaLeft;
-  struct Case {
-    const char* what;
-    std::uint64_t soft, hard, used;
-    std::int64_t left;
-  };
-  for (const Case& c : {Case{"no limit", 0, 0, 5000, kNoQuota},
-                        Case{"a hard limit only", 0, 100, 50 * 1024 + 1, 50 * 1024 - 1},
-                        Case{"a soft limit only", 100, 0, 0, 100 * 1024},
-                        Case{"the soft limit below the hard one", 40, 100, 1024, 39 * 1024},
-                        Case{"the hard limit below the soft one", 100, 40, 1024, 39 * 1024},
-                        Case{"a limit just reached", 8, 0, 8 * 1024, 0},
-                        Case{"a limit passed (a soft one in its grace)", 8, 16, 12 * 1024, 0},
-                        Case{"a limit past any disk", 0, ~std::uint64_t{0}, 0, kNoQuota}}) {
-    EXPECT_EQ(QuotaLeft(c.soft, c.hard, c.used), c.left) << c.what;
-  }
-}
-
 // Space reserved for each piece as it goes out: a file written whole keeps nothing past its end,
 // and neither does one whose piece failed after its space was taken, once the reserve is given
 // back. (The failure: a file size limit, which refuses the write but not the reservation.)

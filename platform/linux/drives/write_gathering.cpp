@@ -4,11 +4,9 @@
 
 #include <fcntl.h>
 #include <linux/magic.h>
-#include <sys/quota.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <sys/syscall.h>
 #include <sys/vfs.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -66,21 +64,6 @@ int WriteVector(int fd, iovec* parts, int count, std::size_t& done) {
   return 0;
 }
 
-// What the user and group quotas of the file's owner still let it take; statvfs counts only
-// the disk (and a project quota, which ext4 and XFS report there). Unbounded where the host has
-// no quota or cannot say.
-std::int64_t QuotaRoom(int fd) {
-  std::int64_t room = kNoQuota;
-  struct stat st;
-  dqblk quota;
-  for (int type = USRQUOTA; type <= GRPQUOTA && ::fstat(fd, &st) == 0; ++type) {
-    if (::syscall(SYS_quotactl_fd, fd, QCMD(Q_GETQUOTA, type), type == USRQUOTA ? st.st_uid : st.st_gid, &quota) == 0) {
-      room = std::min(room, QuotaLeft(quota.dqb_bsoftlimit, quota.dqb_bhardlimit, quota.dqb_curspace));
-    }
-  }
-  return room;
-}
-
 }  // namespace
 
 std::uint8_t* GatheredWrites::Store() {
@@ -89,25 +72,34 @@ std::uint8_t* GatheredWrites::Store() {
   return store_ + (kPage + kTailPlacement - address % kPage) % kPage;
 }
 
-// Reserves the space up to `boundary`, and ahead of it when reserving ahead; false when
-// reserving stops there. A refusal (no such call there, a full disk) only ends the reserving.
-bool GatheredWrites::Reserve(int fd, off_t boundary) {
-  if (reservedTo_ == 0 && InMemory(fd)) return false;
+// Reserves the space up to `to`. False only when the disk or a quota refuses it now; where the
+// host cannot reserve (a file system in memory, no such call) reserving stops there.
+bool GatheredWrites::Reserve(int fd, off_t to) {
+  if (reservedTo_ == 0 && InMemory(fd)) {
+    reserving_ = Reserving::kNone;
+    return true;
+  }
   const off_t from = std::max(reservedTo_, tailAt_);
-  const off_t to = reserving_ == Reserving::kAhead ? boundary + kReserve : boundary;
-  const bool reserved = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, from, to - from) == 0;
-  reservedTo_ = to;
-  return reserved;
+  if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, from, to - from) == 0) {
+    reservedTo_ = to;
+    return true;
+  }
+  if (errno == ENOSPC || errno == EDQUOT) return false;
+  reserving_ = Reserving::kNone;
+  return true;
 }
 
-// Whether bytes up to `end` may stay carried: the medium, and the owner's disk quota, have room
-// for them, and the file may grow that far. The room is asked for again once what was counted is used up, at every write
-// near a full medium.
+// Whether bytes up to `end` may stay carried: the medium has room for them, and the file may
+// grow that far. The room is asked for again once what was counted is used up, at every write
+// near a full medium. A quota is not in that room (a user's or a group's, a btrfs quota group):
+// the space for the bytes is reserved before they are carried, up to the end of their piece as
+// the pieces are reserved (the file's extents stay whole pieces; the rest goes back at the
+// close). A quota refuses it then, and the bytes go out at once: the write that fills the quota
+// fails, never a later flush.
 bool GatheredWrites::Carriable(int fd, off_t end) {
   if (room_ < 0 || limit_ == 0) {
     struct statvfs fs {};
-    room_ = ::fstatvfs(fd, &fs) == 0 ? std::min(static_cast<std::int64_t>(fs.f_bavail) * static_cast<std::int64_t>(fs.f_frsize),
-                                                QuotaRoom(fd)) -
+    room_ = ::fstatvfs(fd, &fs) == 0 ? static_cast<std::int64_t>(fs.f_bavail) * static_cast<std::int64_t>(fs.f_frsize) -
                                            kRoomMargin - (end - tailAt_)
                                      : std::numeric_limits<std::int64_t>::max();
     rlimit size {};
@@ -115,7 +107,8 @@ bool GatheredWrites::Carriable(int fd, off_t end) {
                  ? static_cast<off_t>(std::min<rlim_t>(size.rlim_cur, std::numeric_limits<off_t>::max()))
                  : std::numeric_limits<off_t>::max();
   }
-  return room_ >= 0 && end <= limit_;
+  return room_ >= 0 && end <= limit_ &&
+         (end <= reservedTo_ || reserving_ == Reserving::kNone || Reserve(fd, (end + kPiece - 1) / kPiece * kPiece));
 }
 
 // Writes the carried bytes and the first `head` of `bytes` that complete the pieces due, once
@@ -133,7 +126,8 @@ int GatheredWrites::WriteDue(int fd, const std::uint8_t* bytes, std::size_t coun
   if (boundary < end && !Carriable(fd, end)) boundary = end;
   if (boundary <= tailAt_) return kNothingDue;
   const bool reserve = reserving_ == Reserving::kPieces || (reserving_ == Reserving::kAhead && boundary > kReserveFrom);
-  if (reserve && boundary > reservedTo_ && !Reserve(fd, boundary)) reserving_ = Reserving::kNone;
+  // A refusal here leaves the piece's write to fail by itself.
+  if (reserve && boundary > reservedTo_) Reserve(fd, reserving_ == Reserving::kAhead ? boundary + kReserve : boundary);
   const auto due = static_cast<std::size_t>(boundary - tailAt_);
   head = due - carried_;
   // One stretch when the new bytes follow the carried ones in memory.

@@ -10,8 +10,9 @@
 // done (the carried bytes of earlier writes stay carried unless they reached the file), so a
 // retry of the same block at the same position writes the same piece again.
 //
-// Bytes are carried only while the medium and the disk quota of the file's owner have room for
-// them and the file stays under the process's size limit: near a full disk a write goes out whole at once, so that a full medium
+// Bytes are carried only while the medium has room for them (its free space, and the space
+// taken for them from the file system before, which a quota refuses) and the file stays under
+// the process's size limit: near a full disk a write goes out whole at once, so that a full medium
 // fails the write that fills it, as an unwritten one would, and never a later flush. A cut drops
 // the carried bytes past it without writing them.
 //
@@ -26,16 +27,6 @@
 namespace platform::host {
 
 inline constexpr std::size_t kPiece = 256 * 1024;
-
-// The bytes a disk quota still lets its owner take, from its limits (in quota blocks of 1 KiB,
-// whatever the disk's; 0 is none) and the bytes in use: 0 once a limit is reached. A soft limit
-// holds once its grace runs out, which may be during the run: the lower limit counts.
-inline constexpr std::int64_t kNoQuota = INT64_MAX;
-constexpr std::int64_t QuotaLeft(std::uint64_t softBlocks, std::uint64_t hardBlocks, std::uint64_t usedBytes) {
-  const std::uint64_t blocks = (softBlocks - 1 < hardBlocks - 1 ? softBlocks - 1 : hardBlocks - 1) + 1;
-  if (blocks == 0 || blocks > std::uint64_t{1} << 52) return kNoQuota;
-  return static_cast<std::int64_t>(blocks * 1024 > usedBytes ? blocks * 1024 - usedBytes : 0);
-}
 
 class GatheredWrites {
  public:
@@ -70,7 +61,8 @@ class GatheredWrites {
   // Space reserved as the pieces go out spares the file system a delayed allocation for every
   // page (not on a file system in memory, which has none). Ahead: once a file is long, a MiB
   // ahead of the pieces. Pieces: each piece's space just before it is written, so nothing is
-  // left past the end. Call before the first write.
+  // left past the end. Either way the space of bytes about to be carried is reserved up to
+  // their piece's end, as their room. Call before the first write.
   void ReserveAhead() { reserving_ = Reserving::kAhead; }
   void ReservePieces() { reserving_ = Reserving::kPieces; }
   // Gives back what was reserved past the file's end; 0 or an errno. Before a close.
@@ -82,7 +74,7 @@ class GatheredWrites {
 
  private:
   int WriteDue(int fd, const std::uint8_t* bytes, std::size_t count, std::size_t& head);
-  bool Reserve(int fd, off_t boundary);
+  bool Reserve(int fd, off_t to);
   bool Carriable(int fd, off_t end);
   std::uint8_t* Store();
 
@@ -95,7 +87,7 @@ class GatheredWrites {
   bool inPlace_ = false;
   enum class Reserving : std::uint8_t { kNone, kAhead, kPieces };
   Reserving reserving_ = Reserving::kNone;
-  off_t reservedTo_ = 0;  // the space before it is reserved (or the file system refused)
+  off_t reservedTo_ = 0;  // the space before it is reserved
   off_t seekTo_ = -1;     // a position asked for while bytes were carried
   // What may still be carried before the medium's room and the size limit are looked at again.
   std::int64_t room_ = -1;
