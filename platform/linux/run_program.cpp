@@ -37,7 +37,8 @@ void WriteText(int fd, std::string_view text) {
   }
 }
 
-// "<program>: <what><detail>" and a line feed on the standard error, in one write.
+}  // namespace
+
 void Complain(const char* name, std::string_view what, std::string_view detail) {
   iovec parts[] = {{const_cast<char*>(name), std::strlen(name)},
                    {const_cast<char*>(": "), 2},
@@ -46,6 +47,8 @@ void Complain(const char* name, std::string_view what, std::string_view detail) 
                    {const_cast<char*>("\n"), 1}};
   (void)!writev(STDERR_FILENO, parts, 5);
 }
+
+namespace {
 
 const char* ProgramName(int argc, char** argv) {
   if (argc < 1 || argv[0] == nullptr) return "tronsek";
@@ -139,7 +142,7 @@ int RunProgram(int argc, char** argv, void (*program)(Machine&, std::string_view
     if (equals != nullptr) options.dos.environment[std::string_view(*entry, static_cast<std::size_t>(equals - *entry))] = equals + 1;
   }
   options.dos.hostWorkingDirectory = WorkingDirectory();
-  options.dos.lockDrive = true;
+  options.dos.lockDrivesFor = name;
   if (const char* trace = std::getenv("TRONSEK_TRACE"); trace != nullptr) options.tracePath = trace;
   options.endProcess = EndProcess;
 

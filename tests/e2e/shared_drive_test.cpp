@@ -20,6 +20,9 @@ constexpr char kNamePrompt[] = "Entrez le nom de l'installation";
 struct DriveKind {
   const char* what;
   std::string (*prepare)(Sandbox& sandbox, std::vector<std::string>& environment);  // the medium, as named
+  char letter = 'A';  // the drive both programs share; for B:, each has a box of its own as A:
+  // Made while both programs wait at their first question, for a medium not there at start.
+  bool (*bringIn)(const std::string& medium) = nullptr;
 };
 
 std::string Mkfs() { return ::access("/usr/sbin/mkfs.fat", X_OK) == 0 ? "/usr/sbin/mkfs.fat" : "mkfs.fat"; }
@@ -45,12 +48,36 @@ const DriveKind kDriveKinds[] = {
        environment.push_back("TRONSEK_DRIVE_A=" + folder);
        return folder;
      }},
+    {"a folder as B:",
+     [](Sandbox& sandbox, std::vector<std::string>& environment) {
+       const std::string folder = sandbox.At("floppy-b");
+       fs::create_directories(folder);
+       environment.push_back("TRONSEK_DRIVE_B=" + folder);
+       return folder;
+     },
+     'B'},
+    {"an image file not there at start",
+     [](Sandbox& sandbox, std::vector<std::string>& environment) {
+       const std::string image = sandbox.At("later.img");
+       environment.push_back("TRONSEK_DRIVE_A=" + image);
+       return image;
+     },
+     'A', [](const std::string& image) { return RunCommand({Mkfs(), "-C", image, "1440"}).status == 0; }},
+    {"a folder not there at start",
+     [](Sandbox& sandbox, std::vector<std::string>& environment) {
+       const std::string folder = sandbox.At("later");
+       environment.push_back("TRONSEK_DRIVE_A=" + folder);
+       return folder;
+     },
+     'A', [](const std::string& folder) { return fs::create_directories(folder); }},
 };
 
 // Both splitters are started before either is looked at; each either waits at its first question
 // or has ended. Exactly one of them must be waiting, whatever order the system ran them in: the
-// other one was refused before it wrote anything. The one waiting is then killed, and the next
-// round's programs find the drive free.
+// other one was refused before it wrote anything. A medium not there at start is brought in
+// while both wait there: the first key either takes finds it, and the other one ends with the
+// same line under its screen, before anything is written to it. The one waiting is then
+// killed, and the next round's programs find the drive free.
 TEST(SharedDrive, OfTwoProgramsStartedTogetherOnOneDriveOneIsRefusedEveryTime) {
   for (const DriveKind& kind : kDriveKinds) {
     SCOPED_TRACE(kind.what);
@@ -58,22 +85,49 @@ TEST(SharedDrive, OfTwoProgramsStartedTogetherOnOneDriveOneIsRefusedEveryTime) {
     std::vector<std::string> extra;
     const std::string medium = kind.prepare(sandbox, extra);
     if (medium.empty()) continue;  // no mkfs.fat (scripts/setup-deps installs it): no image to share
+    if (kind.bringIn != nullptr && !kind.bringIn(medium)) continue;  // the same
     WriteHostFile(sandbox.data + "/big.bin", PatternBytes(2 * 1000 * 1000, 1));
-    const std::vector<std::string> environment = sandbox.Environment(extra);
+    const std::string refusal = std::string("tronsek: le lecteur ") + kind.letter + ": sert déjà à un autre programme\n";
     for (int round = 0; round < 12; ++round) {
       SCOPED_TRACE("round " + std::to_string(round));
-      const Listing before = ListTree(sandbox.root);
+      if (kind.bringIn != nullptr) fs::remove_all(medium);
+      // (With B: shared, each program's own A: may be made: only B: is looked at.)
+      const std::string looked = kind.letter == 'B' ? medium : sandbox.root;
+      const Listing before = ListTree(looked);
       std::unique_ptr<ProgramRun> runs[2];
-      for (auto& run : runs) run = std::make_unique<ProgramRun>(TRONSEK_BIN, std::vector<std::string>{sandbox.data + "/big.bin"}, sandbox.tools, environment, sandbox.scratch);
-      const bool waiting[2] = {runs[0]->WaitForScreen(kNamePrompt), runs[1]->WaitForScreen(kNamePrompt)};
+      for (int i = 0; i < 2; ++i) {
+        std::vector<std::string> own = extra;
+        if (kind.letter == 'B') own.push_back("TRONSEK_FLOPPIES=" + sandbox.At("box" + std::to_string(i)));
+        runs[i] = std::make_unique<ProgramRun>(TRONSEK_BIN, std::vector<std::string>{sandbox.data + "/big.bin"}, sandbox.tools,
+                                               sandbox.Environment(own), sandbox.scratch);
+      }
+      bool waiting[2] = {runs[0]->WaitForScreen(kNamePrompt), runs[1]->WaitForScreen(kNamePrompt)};
+      std::string brought;
+      if (kind.bringIn != nullptr) {
+        ASSERT_TRUE(waiting[0] && waiting[1]) << "a medium not there yet refused a program:\n" << runs[0]->Output() << runs[1]->Output();
+        ASSERT_TRUE(kind.bringIn(medium));
+        brought = fs::is_regular_file(medium) ? ReadHostFile(medium) : "";
+        for (auto& run : runs) run->Type("Essai\r");
+        for (int i = 0; i < 2; ++i) waiting[i] = runs[i]->WaitForScreen("Ces informations sont-elles exactes ?");
+      }
       ASSERT_NE(waiting[0], waiting[1]) << runs[0]->Output() << runs[1]->Output();
       ProgramRun& refused = *runs[waiting[0] ? 1 : 0];
       ProgramRun& holder = *runs[waiting[0] ? 0 : 1];
       EXPECT_EQ(refused.Wait(), 1);
-      EXPECT_EQ(refused.Output(), "tronsek: le lecteur A: sert déjà à un autre programme\n");
+      if (kind.bringIn == nullptr) {
+        EXPECT_EQ(refused.Output(), refusal);
+      } else {  // under its final screen
+        const std::string output = refused.Output();
+        EXPECT_TRUE(output.size() >= refusal.size() && output.compare(output.size() - refusal.size(), refusal.size(), refusal) == 0) << output;
+        if (fs::is_regular_file(medium)) {
+          EXPECT_TRUE(ReadHostFile(medium) == brought) << "the image was written to";
+        } else {
+          EXPECT_TRUE(fs::is_empty(medium)) << "the folder was written to";
+        }
+      }
       // The first run of all makes the box's first floppy; after it, a question asked writes nothing.
-      if (round > 0) {
-        EXPECT_EQ(ListingChanges(before, ListTree(sandbox.root)), "");
+      if (round > 0 && kind.bringIn == nullptr) {
+        EXPECT_EQ(ListingChanges(before, ListTree(looked)), "");
       }
       holder.Kill(SIGKILL);
       EXPECT_EQ(holder.Wait(), 128 + SIGKILL);

@@ -189,7 +189,20 @@ struct Resolved {
   std::size_t listed = 0;
 };
 
+// The host's advisory lock on what `path` names, taken at once or not at all (a program that
+// waits for a key never makes another one wait), and let go when the process ends, however it
+// ends. The descriptor that holds it; -1 when there is nothing to lock (a medium not there
+// yet, a file system without locks), -2 when another process holds it.
+int TryLock(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
+  const bool taken = errno == EWOULDBLOCK;
+  host::Close(fd);
+  return taken ? -2 : -1;
+}
+
 }  // namespace
+
 
 struct Dos::Impl {
   DriveTable table;
@@ -221,7 +234,15 @@ struct Dos::Impl {
   mutable FolderNames names;     // folders read, and the aliases given out in this run
 
   std::unique_ptr<ImageDrive> image;  // A: as a FAT12 volume, or null
-  int driveLock = -1;  // holds A:'s medium for this program
+  // A:'s and B:'s media, each held for this program from the moment it is there (Hold): -1 while
+  // there was nothing to hold, -2 once another program was found holding it.
+  int driveLocks[2] = {-1, -1};
+  const std::string* lockMedia[2] = {};  // what is held for A: and B:; null: nothing is (a test)
+  const char* lockingProgram = nullptr;  // whose they are held for
+  bool Hold(int drive) {
+    if (lockMedia[drive] != nullptr && driveLocks[drive] == -1) driveLocks[drive] = TryLock(*lockMedia[drive]);
+    return driveLocks[drive] != -2;
+  }
   int claimed = -1;    // the folder ClaimCurrentDirectory took
 
   // What the other entries of a floppy take, counted for the file written last, so that a copy
@@ -310,6 +331,10 @@ struct Dos::Impl {
     r.drive = path.drive != 0 ? Index(path.drive) : Index(currentDrive);
     if (!Mapped(r.drive)) {
       r.error = kInvalidDrive;
+      return r;
+    }
+    if (r.drive < 2 && !Hold(r.drive)) {  // another program's
+      r.error = kDriveNotReady;
       return r;
     }
     std::string root = Root(r.drive);
@@ -576,7 +601,14 @@ LinuxDos::LinuxDos(const DosConfig& config) {
   impl_->removedWhileOpen = &removedWhileOpen;
   impl_->table = ReadDriveTable(config.environment);
   setupError_ = impl_->table.error;
-  if (setupError_.empty() && config.lockDrive) LockDrive();
+  if (setupError_.empty() && config.lockDrivesFor != nullptr) {
+    if (!impl_->table.boxDirectory.empty()) host::MakeDirectories(impl_->table.boxDirectory);  // a new box: its floppies come with Open
+    const DriveTable& table = impl_->table;
+    impl_->lockingProgram = config.lockDrivesFor;
+    impl_->lockMedia[0] = !table.imagePath.empty() ? &table.imagePath : !table.boxDirectory.empty() ? &table.boxDirectory : &table.spelled[0];
+    impl_->lockMedia[1] = &table.spelled[1];  // "" when B: is not mapped: nothing to hold
+    LockDrives();
+  }
   if (setupError_.empty() && !impl_->table.imagePath.empty()) OpenImageDrive(impl_->table.imagePath, nullptr, "TRONSEK_DRIVE_A");
   if (setupError_.empty() && !impl_->table.boxDirectory.empty()) {
     box_ = std::make_unique<FloppyBox>(impl_->table.boxDirectory, impl_->table.boxImages);
@@ -616,9 +648,11 @@ LinuxDos::~LinuxDos() {
     file.gathered.Release();
     if (file.fd >= 0) host::Close(file.fd);
   }
-  for (int fd : {impl_->driveLock, impl_->claimed}) {
+  for (int fd : {impl_->driveLocks[0], impl_->driveLocks[1], impl_->claimed}) {
     if (fd >= 0) host::Close(fd);
   }
+  // A drive found taken during the run ended it: said under the final screen.
+  if (ended_) Complain(impl_->lockingProgram, setupError_, {});
   delete impl_;
 }
 
@@ -1113,30 +1147,19 @@ std::string LinuxDos::HostPath(std::string_view dosPath) const {
   return r.hostPath;
 }
 
-namespace {
-
-// The host's advisory lock on what `path` names, taken at once or not at all (a program that
-// waits for a key never makes another one wait), and let go when the process ends, however it
-// ends. The descriptor that holds it; -1 when there is nothing to lock (a medium not there
-// yet, a file system without locks), -2 when another process holds it.
-int TryLock(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
-  const bool taken = errno == EWOULDBLOCK;
-  host::Close(fd);
-  return taken ? -2 : -1;
-}
-
-}  // namespace
 
 // A drive serves one program at a time: two programs each with its own copy of a floppy's
-// directory and FAT would write over each other's files. Taken before the medium is touched.
-void LinuxDos::LockDrive() {
-  const DriveTable& table = impl_->table;
-  const std::string& medium = !table.imagePath.empty() ? table.imagePath : !table.boxDirectory.empty() ? table.boxDirectory : table.spelled[0];
-  if (&medium == &table.boxDirectory) host::MakeDirectories(medium);  // a new box: its floppies come with Open
-  impl_->driveLock = TryLock(medium);
-  if (impl_->driveLock == -2) setupError_ = "le lecteur A: sert déjà à un autre programme";
+// directory and FAT would write over each other's files. Taken before the medium is touched,
+// or, for a medium not there yet, as soon as a service or a wait for a key finds it there.
+bool LinuxDos::LockDrives() {
+  for (int drive = 0; drive < 2; ++drive) {
+    if (!impl_->Hold(drive)) {
+      setupError_ = "le lecteur A: sert déjà à un autre programme";
+      setupError_[11] = static_cast<char>('A' + drive);
+      return false;
+    }
+  }
+  return true;
 }
 
 bool Dos::OnFloppy(std::string_view path) {
@@ -1177,9 +1200,11 @@ void LinuxDos::OpenImageDrive(const std::string& hostPath, const int* floppy, co
   }
 }
 
-void LinuxDos::MediumMayHaveChanged() {
+bool LinuxDos::MediumMayHaveChanged() {
   impl_->WaitedForUser();
   if (impl_->image != nullptr) impl_->image->MediumMayHaveChanged();
+  ended_ = !LockDrives();
+  return !ended_;
 }
 
 bool LinuxDos::ArgumentToDos(std::string_view hostArgument, std::string& dosPath) const {

@@ -69,14 +69,18 @@ bool OpenAsKnown(FolderNames& names, const std::vector<std::string>& dosNames, i
 // none): a constant, so that a program carries none of the code that serves a piece it lacks.
 extern const DosParts kProgramParts;
 
+// "<name>: <what><detail>" and a line feed on the standard error, in one write.
+void Complain(const char* name, std::string_view what, std::string_view detail);
+
 struct DosConfig {
   // The environment (TRONSEK_DRIVE_C, TRONSEK_DRIVE_<L>, TRONSEK_DRIVE_A,
   // TRONSEK_FLOPPIES, XDG_DATA_HOME, HOME).
   Environment environment;
   // The host working directory at start; gives the current drive and its directory.
   std::string hostWorkingDirectory;
-  // A program's process: A: is its own for the run, and refused while another program has it.
-  bool lockDrive = false;
+  // A program's process, by its name: A: and B: are its own for the run, and refused while
+  // another program has them; the name begins the line that says so.
+  const char* lockDrivesFor = nullptr;
 };
 
 
@@ -95,8 +99,9 @@ class LinuxDos final : public Dos {
   FloppyBox* box() { return box_.get(); }
 
   // After a key the program waited for: a FAT12 volume in A: is read again before its next use,
-  // since the floppy may have been swapped.
-  void MediumMayHaveChanged();
+  // since the floppy may have been swapped. False when a medium that came meanwhile in A: or B:
+  // is another program's: the run must end (exit 1), and says so on the standard error.
+  bool MediumMayHaveChanged();
 
   // The host path that a DOS path names (for tests and messages); empty when it lies on no
   // mapped drive. Does not touch the disk beyond the case-insensitive lookup.
@@ -127,10 +132,13 @@ class LinuxDos final : public Dos {
 
  private:
   void OpenImageDrive(const std::string& hostPath, const int* floppy, const char* variable);
-  void LockDrive();
+  // Holds A:'s and B:'s media that are there and not held yet; false (with setupError()) when
+  // another program holds one.
+  bool LockDrives();
 
   std::unique_ptr<FloppyBox> box_;
   std::string setupError_;
+  bool ended_ = false;  // by a drive found taken
 };
 
 // The simulated floppy drive: a folder of floppies disk001, disk002, ... one of which is in the
