@@ -7,9 +7,6 @@ bool Console::KeyAvailable() { return pc_.KeyAvailable(); }
 
 // A key without a character gets its scan code with bit 7 set, so one byte tells every key the
 // programs test; a character typed with a code from 80h up reads the same.
-std::uint8_t Console::ReadKey() {
-  platform::Keystroke key = pc_.ReadKey();
-  return key.character != 0 ? key.character : static_cast<std::uint8_t>(key.scan | 0x80);
-}
+std::uint8_t Console::ReadKey() { return platform::KeyCodeOf(pc_.ReadKey()); }
 
 }  // namespace console
