@@ -3,7 +3,6 @@
 // and the end of the process (or, in a test, the exception that ends the run).
 #include "platform/linux/linux_machine.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
