@@ -35,12 +35,17 @@ struct Splitter {
   console::Console console;
   files::Files files;
 
-  ShortString firstArgument;  // the command line's first argument, unchanged
+  // The command line.
+  ShortString firstArgument;  // its first argument, unchanged
   bool argumentFits = true;   // false when the argument passed 255 characters (it is refused)
-  ShortString sourcePath;     // the file to cut, completed by OpenExisting
+
+  // The file to cut: opened by the start-up checks, read once from start to end.
+  ShortString sourcePath;     // completed by OpenExisting
   files::File sourceFile;
   std::int32_t sourceSize = 0;
-  platform::FileStamp sourceStamp;  // the file to cut when it was opened: it must not change
+  platform::FileStamp sourceStamp;  // as it was opened: it must not change
+
+  // What the whole run works with, until the clean-up.
   ShortString startDirectory;  // with its closing backslash; empty until the run is confirmed
   platform::CopyBuffer copyBuffer;
   std::uint16_t copyBufferSize = 0;
