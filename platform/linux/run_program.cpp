@@ -10,11 +10,11 @@
 #include <string_view>
 
 #include <fcntl.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cxxabi.h>
 
+#include "platform/linux/standard_error.h"
 #include "platform/linux/utf8.h"
 #include "platform/linux/terminal/headless.h"
 #include "platform/linux/linux_machine.h"
@@ -37,18 +37,6 @@ void WriteText(int fd, std::string_view text) {
   }
 }
 
-}  // namespace
-
-void Complain(const char* name, std::string_view what, std::string_view detail) {
-  iovec parts[] = {{const_cast<char*>(name), std::strlen(name)},
-                   {const_cast<char*>(": "), 2},
-                   {const_cast<char*>(what.data()), what.size()},
-                   {const_cast<char*>(detail.data()), detail.size()},
-                   {const_cast<char*>("\n"), 1}};
-  (void)!writev(STDERR_FILENO, parts, 5);
-}
-
-namespace {
 
 const char* ProgramName(int argc, char** argv) {
   if (argc < 1 || argv[0] == nullptr) return "tronsek";

@@ -63,13 +63,13 @@ const DriveKind kDriveKinds[] = {
        return image;
      },
      'A', [](const std::string& image) { return RunCommand({Mkfs(), "-C", image, "1440"}).status == 0; }},
+    // A folder's lock is not on the folder (see below): it holds whether or not the folder is there.
     {"a folder not there at start",
      [](Sandbox& sandbox, std::vector<std::string>& environment) {
        const std::string folder = sandbox.At("later");
        environment.push_back("TRONSEK_DRIVE_A=" + folder);
        return folder;
-     },
-     'A', [](const std::string& folder) { return fs::create_directories(folder); }},
+     }},
 };
 
 // Both splitters are started before either is looked at; each either waits at its first question
@@ -146,6 +146,34 @@ TEST(SharedDrive, OfTwoProgramsStartedTogetherOnOneDriveOneIsRefusedEveryTime) {
   std::string failure;
   ASSERT_TRUE(CutOntoBox(sandbox, source, failure)) << failure;
   EXPECT_TRUE(ReadHostFile(sandbox.box + "/disk001/big.000") + ReadHostFile(sandbox.box + "/disk002/big.001") == source);
+}
+
+// A floppy mounted on the folder mapped as A: is swapped at the prompt for the next one, as the
+// manual says: the lock of the drive does not keep it busy, and it still keeps a second program
+// out. Mounting needs root.
+TEST(SharedDrive, AFloppyMountedOnADriveFolderIsSwappedAtThePromptWhileTheDriveStaysLocked) {
+  Sandbox sandbox;
+  const std::string folder = sandbox.At("floppy");
+  fs::create_directories(folder);
+  if (!sandbox.Mount({"-t", "tmpfs", "-o", "size=1440k"}, "tmpfs", folder)) GTEST_SKIP() << "mounting is not permitted here";
+  const std::string source = PatternBytes(2 * 1000 * 1000, 3);
+  WriteHostFile(sandbox.data + "/big.bin", source);
+  const std::vector<std::string> environment = sandbox.Environment({"TRONSEK_DRIVE_A=" + folder});
+  ProgramRun run(TRONSEK_BIN, {sandbox.data + "/big.bin"}, sandbox.tools, environment, sandbox.scratch);
+  std::vector<Step> steps = SplitterToFirstFloppy();
+  steps.push_back({"Veuillez insérer la disquette n°2", ""});
+  std::string failure;
+  ASSERT_TRUE(Drive(run, steps, failure)) << failure;
+  const std::string first = ReadHostFile(folder + "/big.000");
+  CommandResult out = RunCommand({"umount", folder});
+  ASSERT_EQ(out.status, 0) << "the first floppy could not be taken out:\n" << out.output;
+  ASSERT_TRUE(sandbox.Mount({"-t", "tmpfs", "-o", "size=1440k"}, "tmpfs", folder));
+  ProgramRun second(TRONSEK_BIN, {sandbox.data + "/big.bin"}, sandbox.tools, environment, sandbox.scratch);
+  EXPECT_EQ(second.Wait(), 1);
+  EXPECT_EQ(second.Output(), "tronsek: le lecteur A: sert déjà à un autre programme\n");
+  run.Type("\r");
+  EXPECT_EQ(run.Wait(), 0) << run.Output();
+  EXPECT_TRUE(first + ReadHostFile(folder + "/big.001") == source) << "the slices do not make the file";
 }
 
 // A set cut onto the box, and a copy of it in a second box: one installer each.

@@ -15,6 +15,7 @@
 #include <array>
 #include <climits>
 
+#include "platform/linux/standard_error.h"
 #include "platform/linux/utf8.h"
 #include "platform/linux/drives/dos_errors.h"
 #include "platform/linux/drives/dos_path.h"
@@ -201,6 +202,20 @@ int TryLock(const std::string& path) {
   return taken ? -2 : -1;
 }
 
+// The lock of a folder drive: a file of its own in the system's lock folder, named after the
+// folder. A lock held on the folder itself would keep a floppy mounted there busy: umount
+// refuses to take it out at the prompt for the next one.
+std::string FolderLock(const std::string& folder) {
+  std::uint64_t hash = 14695981039346656037u;  // FNV-1a
+  for (char c : folder) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
+  char name[48];
+  std::snprintf(name, sizeof name, "%s/tronsek-%016llx.lock", ::access("/run/lock", F_OK) == 0 ? "/run/lock" : "/tmp",
+                static_cast<unsigned long long>(hash));
+  // Made once, readable by all: anyone's lock is taken on a descriptor opened for reading.
+  host::Close(::open(name, O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0444));
+  return name;
+}
+
 }  // namespace
 
 
@@ -238,6 +253,7 @@ struct Dos::Impl {
   // there was nothing to hold, -2 once another program was found holding it.
   int driveLocks[2] = {-1, -1};
   const std::string* lockMedia[2] = {};  // what is held for A: and B:; null: nothing is (a test)
+  std::string folderLocks[2];            // of a folder drive (FolderLock)
   const char* lockingProgram = nullptr;  // whose they are held for
   bool Hold(int drive) {
     if (lockMedia[drive] != nullptr && driveLocks[drive] == -1) driveLocks[drive] = TryLock(*lockMedia[drive]);
@@ -605,8 +621,12 @@ LinuxDos::LinuxDos(const DosConfig& config) {
     if (!impl_->table.boxDirectory.empty()) host::MakeDirectories(impl_->table.boxDirectory);  // a new box: its floppies come with Open
     const DriveTable& table = impl_->table;
     impl_->lockingProgram = config.lockDrivesFor;
-    impl_->lockMedia[0] = !table.imagePath.empty() ? &table.imagePath : !table.boxDirectory.empty() ? &table.boxDirectory : &table.spelled[0];
-    impl_->lockMedia[1] = &table.spelled[1];  // "" when B: is not mapped: nothing to hold
+    for (int drive = 0; drive < 2; ++drive) {
+      if (!table.roots[drive].empty()) impl_->folderLocks[drive] = FolderLock(table.roots[drive]);
+      impl_->lockMedia[drive] = &impl_->folderLocks[drive];  // "" when not mapped: nothing to hold
+    }
+    if (!table.boxDirectory.empty()) impl_->lockMedia[0] = &table.boxDirectory;
+    if (!table.imagePath.empty()) impl_->lockMedia[0] = &table.imagePath;
     LockDrives();
   }
   if (setupError_.empty() && !impl_->table.imagePath.empty()) OpenImageDrive(impl_->table.imagePath, nullptr, "TRONSEK_DRIVE_A");

@@ -69,9 +69,6 @@ bool OpenAsKnown(FolderNames& names, const std::vector<std::string>& dosNames, i
 // none): a constant, so that a program carries none of the code that serves a piece it lacks.
 extern const DosParts kProgramParts;
 
-// "<name>: <what><detail>" and a line feed on the standard error, in one write.
-void Complain(const char* name, std::string_view what, std::string_view detail);
-
 struct DosConfig {
   // The environment (TRONSEK_DRIVE_C, TRONSEK_DRIVE_<L>, TRONSEK_DRIVE_A,
   // TRONSEK_FLOPPIES, XDG_DATA_HOME, HOME).
