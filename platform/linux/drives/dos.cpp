@@ -284,7 +284,8 @@ struct Dos::Impl {
   bool Mapped(int drive) const {
     return drive >= 0 && drive < 26 && (IsBox(drive) || !table.roots[drive].empty() || (drive == 0 && image != nullptr));
   }
-  ImageDrive* ImageFor(std::string_view path) const { return image != nullptr && image->Owns(path, currentDrive) ? image.get() : nullptr; }
+  // An image held by another program is no one's here: its services fail as on a drive not ready.
+  ImageDrive* ImageFor(std::string_view path) { return image != nullptr && image->Owns(path, currentDrive) && Hold(0) ? image.get() : nullptr; }
   ImageDrive* ImageFile(Handle handle) const { return handle >= kFirstImageHandle ? image.get() : nullptr; }
   // Host paths are built on the folders as the settings spell them, so that messages and the
   // fault hook show the user's own paths; the canonical ones only serve to check containment.
