@@ -127,7 +127,7 @@ KeyPoll Machine::HostKey(KeyAsk ask, Keystroke& key) {
   KeyPoll result = Impl::Pull(*this, ask == KeyAsk::kWait, key);
   // The program waited for this key: a floppy may have been swapped meanwhile, and one that came
   // may be another program's.
-  if (ask == KeyAsk::kWait && result == KeyPoll::kKey && !HostDos(*this).MediumMayHaveChanged()) Exit(1);
+  if (ask == KeyAsk::kWait && result == KeyPoll::kKey && !HostDos(*this).Invalidate(Drive::Reason::kUserWaited)) Exit(1);
   return result;
 }
 

@@ -216,7 +216,8 @@ TEST(DosBox, AFloppyTakenAwayMidFileIsSeenAfterAWaitOrWithinMilliseconds) {
     ASSERT_EQ(dos.Write(h, "abc", 3, done), 0);
     std::filesystem::rename(folder, folder + ".away");
     if (c.waited) {
-      dos.PushWrites();
+      dos.PushWrites();  // before the wait
+      dos.Invalidate(platform::Drive::Reason::kUserWaited);  // and after it
     } else {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

@@ -83,7 +83,8 @@ TEST(DosFloppyCapacity, WhatFillsTheFloppyBetweenTwoWritesCountsForTheSecond) {
     ASSERT_EQ(done, 10000);
     if (byHand) {
       world.temp.WriteFile("floppies/disk001/OTHER", std::string(60000, 'x'));
-      dos.PushWrites();
+      dos.PushWrites();  // before the wait
+      dos.Invalidate(platform::Drive::Reason::kUserWaited);  // and after it
     } else {
       EXPECT_EQ(WriteAt(dos, "A:\\OTHER", true, 0, 60000).done, 60000);
     }

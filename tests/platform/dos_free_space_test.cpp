@@ -110,7 +110,7 @@ TEST(DosFreeSpace, AQuestionAskedAgainAtOnceSeesWhatChangedSince) {
       {"a file put there during a wait", 'A',
        [](platform::LinuxDos& dos, const dos_test::DosWorld& w) {
          w.temp.WriteFile("floppies/disk001/y", std::string(600, 'y'));
-         dos.MediumMayHaveChanged();
+         dos.Invalidate(platform::Drive::Reason::kUserWaited);
        },
        kEmptyFloppy - 512 - 1024},
       {"another floppy of the box", 'A',

@@ -135,7 +135,7 @@ TEST(DosImageDrive, ASwappedFloppyIsSeenAfterAKeyAndTheFirstOneTakenUpAgainWhenI
   // Swapped while the program waits for a key: the drive's image replaced by another.
   fs::rename(drive, first);
   fs::copy_file(second, drive);
-  dos.MediumMayHaveChanged();
+  dos.Invalidate(platform::Drive::Reason::kUserWaited);
   EXPECT_EQ(Get(dos, "A:\\S.TXT"), "second floppy");
   std::uint8_t error = 0;
   Get(dos, "A:\\F.TXT", &error);
@@ -146,7 +146,7 @@ TEST(DosImageDrive, ASwappedFloppyIsSeenAfterAKeyAndTheFirstOneTakenUpAgainWhenI
   EXPECT_EQ(dos.Seek(open, 6), 0);                               // the pointer is DOS's
   // The first floppy back, unchanged: the open file reads on where it was.
   fs::rename(first, drive);
-  dos.MediumMayHaveChanged();
+  dos.Invalidate(platform::Drive::Reason::kUserWaited);
   ASSERT_EQ(dos.Read(open, buffer, sizeof buffer, done), 0);
   EXPECT_EQ(std::string(buffer, done), "floppy");
   EXPECT_EQ(dos.Close(open), 0);

@@ -678,7 +678,6 @@ LinuxDos::~LinuxDos() {
 }
 
 void LinuxDos::PushWrites() {
-  impl_->WaitedForUser();
   for (OpenFile& file : impl_->files) {
     if (file.fd >= 0) file.gathered.Flush(file.fd);
   }
@@ -1221,9 +1220,9 @@ void LinuxDos::OpenImageDrive(const std::string& hostPath, const int* floppy, co
   }
 }
 
-bool LinuxDos::MediumMayHaveChanged() {
+bool LinuxDos::Invalidate(Drive::Reason reason) {
   impl_->WaitedForUser();
-  if (impl_->image != nullptr) impl_->image->MediumMayHaveChanged();
+  if (impl_->image != nullptr) impl_->image->Invalidate(reason);
   ended_ = !LockDrives();
   return !ended_;
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/linux/drives/drive.h"
 #include "platform/linux/environment.h"
 
 namespace platform {
@@ -95,10 +96,12 @@ class LinuxDos final : public Dos {
   // The floppy box behind A:, or null when A: is a mounted folder (or not mapped).
   FloppyBox* box() { return box_.get(); }
 
-  // After a key the program waited for: a FAT12 volume in A: is read again before its next use,
-  // since the floppy may have been swapped. False when a medium that came meanwhile in A: or B:
-  // is another program's: the run must end (exit 1), and says so on the standard error.
-  bool MediumMayHaveChanged();
+  // The one call after every wait of the program for the user (the machine makes it when a key
+  // it waited for comes): nothing known of the media is trusted after it, since the user may
+  // have swapped a floppy or changed files by hand meanwhile. False when a medium that came
+  // meanwhile in A: or B: is another program's: the run must end (exit 1), and says so on the
+  // standard error.
+  bool Invalidate(Drive::Reason reason);
 
   // The host path that a DOS path names (for tests and messages); empty when it lies on no
   // mapped drive. Does not touch the disk beyond the case-insensitive lookup.

@@ -23,7 +23,7 @@ class VolumeDrive final : public ImageDrive {
   ~VolumeDrive() override;
 
   std::string Refusal(const char* variable) override;
-  void MediumMayHaveChanged() override { recheck_ = true; }
+  void Invalidate(Reason) override { recheck_ = true; }
   std::string HostPath() const override {
     if (floppy_ == nullptr) return path_;
     char name[32];
