@@ -12,10 +12,6 @@
 #include "platform/linux/terminal/screen_text.h"
 #include "support/machine_probe.h"
 
-// The programs the tests run in-process open files as the splitter does, in one host call once
-// the folders on the way are known; none of them looks for an installed installer.
-const platform::DosParts platform::kProgramParts{nullptr, platform::OpenAsKnown};
-
 namespace harness {
 namespace fs = std::filesystem;
 
