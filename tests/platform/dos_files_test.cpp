@@ -140,6 +140,13 @@ TEST(DosFiles, ProgramsAreMadeExecutable) {
     ASSERT_EQ(::stat(dos.HostPath(name).c_str(), &st), 0);
     EXPECT_EQ((st.st_mode & S_IXUSR) != 0, executable);
   }
+  // A copy made under another name becomes a program by its rename.
+  world.temp.WriteFile("c/work/install.$$$", "a program");
+  ASSERT_EQ(::chmod(world.Host("c/work/install.$$$").c_str(), 0644), 0);
+  ASSERT_EQ(dos.Rename("INSTALL.$$$", "SETUP.EXE"), 0);
+  struct stat st {};
+  ASSERT_EQ(::stat(world.Host("c/work/SETUP.EXE").c_str(), &st), 0);
+  EXPECT_NE(st.st_mode & S_IXUSR, 0u);
 }
 
 TEST(DosFiles, FaultHookSeesTheHostPathAndIsObeyed) {

@@ -776,13 +776,15 @@ std::uint8_t Dos::Rename(std::string_view from, std::string_view to) {
   if (target.error != 0) return target.error;
   if (target.drive != source.drive || target.floppy != source.floppy) return kNotSameDevice;
   if (target.names.empty() || target.found) return kAccessDenied;
+  // A program's name appears with its execute rights: given after the rename, a kill between the
+  // two would leave a program (the installer beside its record) that cannot be started.
+  struct stat st {};
+  if (IsProgramName(target.names.back()) && ::stat(source.hostPath.c_str(), &st) == 0) {
+    ::chmod(source.hostPath.c_str(), (st.st_mode & 07777) | ((st.st_mode & 0444) >> 2));
+  }
   // Never over a name that appeared since it was looked up.
   if (::renameat2(AT_FDCWD, source.hostPath.c_str(), AT_FDCWD, target.hostPath.c_str(), RENAME_NOREPLACE) != 0) {
     return errno == EEXIST ? kAccessDenied : ErrorOf(errno, target.hostPath, Medium::kChange);
-  }
-  struct stat st {};
-  if (IsProgramName(target.names.back()) && ::stat(target.hostPath.c_str(), &st) == 0) {
-    ::chmod(target.hostPath.c_str(), (st.st_mode & 07777) | ((st.st_mode & 0444) >> 2));
   }
   return 0;
 }
