@@ -1,12 +1,14 @@
 // Both programs killed with SIGKILL at random moments (inside a copy, at a prompt, in the resume
 // question, on the success screen), then used again as a person would: nothing of the user's is
-// ever lost, and the file comes out whole. Each trial has its own seed, shown when it fails; set
-// TRONSEK_TEST_SEED to it to run that trial first.
+// ever lost, and the file comes out whole. Each trial has its own seed, printed with its kill
+// point as it starts (so that a hang or a crash of the test names it too) and shown again when
+// it fails; set TRONSEK_TEST_SEED to it to run that trial first.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -32,25 +34,42 @@ unsigned FirstSeed() {
   return std::random_device{}();
 }
 
-// From at once to a quarter of a second after the last answer, about as often in each power of
-// two: moments early in a copy are as likely as those at the prompt that follows it.
-void KillAfterARandomDelay(ProgramRun& run, std::mt19937& rng) {
-  const unsigned bits = static_cast<unsigned>(rng() % 19);
-  std::this_thread::sleep_for(std::chrono::microseconds(rng() % (1u << bits)));
-  run.Kill(SIGKILL);
-  run.Wait();
-}
-
 // Which answers a killed run gets: all of the first `answered`, then, half the time, the screen
-// of the next one is awaited (the kill then comes at that prompt) but not answered.
+// of the next one is awaited (the kill then comes at that prompt) but not answered. The kill
+// comes `delay` after that: from at once to a quarter of a second, about as often in each power
+// of two, so that moments early in a copy are as likely as those at the prompt that follows it.
 struct KillPoint {
   std::size_t answered;
   bool awaitNext;
+  std::chrono::microseconds delay;
 };
 
 KillPoint PickKillPoint(std::size_t steps, std::mt19937& rng) {
   const std::size_t answered = rng() % (steps + 1);
-  return {answered, answered < steps && rng() % 2 == 0};
+  const bool awaitNext = answered < steps && rng() % 2 == 0;
+  const unsigned bits = static_cast<unsigned>(rng() % 19);
+  return {answered, awaitNext, std::chrono::microseconds(rng() % (1u << bits))};
+}
+
+std::string Described(KillPoint point) {
+  return "killed after " + std::to_string(point.answered) + (point.awaitNext ? " answers, at the next screen, " : " answers, ") +
+         std::to_string(point.delay.count()) + " us later";
+}
+
+// The trial's seed and plan, on the standard output at once: a trial that hangs until the test
+// is stopped, or that brings the test down, still names itself. The plan, for a SCOPED_TRACE.
+std::string Announced(unsigned seed, const std::string& plan) {
+  std::printf("TRONSEK_TEST_SEED=%u: %s\n", seed, plan.c_str());
+  std::fflush(stdout);
+  return plan;
+}
+
+// The run killed at `point`; its last screen, for the trace of what follows.
+std::string KillAt(ProgramRun& run, KillPoint point) {
+  std::this_thread::sleep_for(point.delay);
+  run.Kill(SIGKILL);
+  run.Wait();
+  return "the killed run's last screen:\n" + run.LastScreen() + "\nits output:\n" + run.Output();
 }
 
 std::string Lower(std::string text) {
@@ -63,6 +82,15 @@ std::vector<std::string> Names(const std::string& folder) {
   for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// What a kill left in `folder`: each name and its size.
+std::string LeftIn(const std::string& folder) {
+  std::string listing = "the kill left in " + folder + ":";
+  if (fs::exists(folder)) {
+    for (const std::string& name : Names(folder)) listing += " " + name + " (" + std::to_string(FileSize(folder + "/" + name)) + ")";
+  }
+  return listing;
 }
 
 // Fresh floppies, as a person takes after a run that went wrong.
@@ -137,17 +165,20 @@ TEST(RandomKills, AKilledCutLeavesTheUsersFilesAndOnlyWhatTheNextRunNames) {
     EmptyTheBox(sandbox);
 
     const KillPoint point = PickKillPoint(steps.size(), rng);
-    SCOPED_TRACE(std::to_string(floppies) + " floppies, killed after " + std::to_string(point.answered) +
-                 (point.awaitNext ? " answers, at the next screen" : " answers"));
+    SCOPED_TRACE(Announced(seed, std::to_string(source.size()) + " bytes, " + std::to_string(floppies) + " floppies, " +
+                                     Described(point)));
     std::string failure;
+    std::string killed;
     {
       auto run = splitter();
       ASSERT_TRUE(Drive(*run, {steps.begin(), steps.begin() + static_cast<long>(point.answered)}, failure)) << failure;
       if (point.awaitNext) {
         ASSERT_TRUE(run->WaitForScreen(steps[point.answered].waitFor)) << run->LastScreen();
       }
-      KillAfterARandomDelay(*run, rng);
+      killed = KillAt(*run, point);
     }
+    SCOPED_TRACE(LeftIn(sandbox.data));
+    SCOPED_TRACE(killed);
     EXPECT_TRUE(ReadHostFile(toCut) == source) << "the file to cut changed";
     std::map<std::string, std::string> left;  // lower case -> the name on the disk
     for (const std::string& name : Names(sandbox.data)) {
@@ -290,19 +321,17 @@ TEST_F(RandomlyKilledInstaller, TheNextRunRebuildsTheFileAndNeverDeletesAWholeOn
       killed.push_back({kSuccess, "\r"});
     }
     const KillPoint point = PickKillPoint(killed.size(), rng);
-    SCOPED_TRACE("plan " + std::to_string(plan) + ", stop at floppy " + std::to_string(stopAt) + ", killed after " +
-                 std::to_string(point.answered) + (point.awaitNext ? " answers, at the next screen" : " answers"));
+    SCOPED_TRACE(Announced(seed, "plan " + std::to_string(plan) + ", stop at floppy " + std::to_string(stopAt) + ", " +
+                                     Described(point)));
+    std::string killedRun;
     {
       auto run = Installer(plan == 2 ? dest : floppy1);
       DriveTo(*run, killed, point);
       if (HasFatalFailure()) return;
-      KillAfterARandomDelay(*run, rng);
+      killedRun = KillAt(*run, point);
     }
-    std::string leftBehind = "the kill left in C:\\dest:";
-    if (fs::exists(dest)) {
-      for (const std::string& name : Names(dest)) leftBehind += " " + name + " (" + std::to_string(FileSize(dest + "/" + name)) + ")";
-    }
-    SCOPED_TRACE(leftBehind);
+    SCOPED_TRACE(LeftIn(dest));
+    SCOPED_TRACE(killedRun);
     const bool wholeBefore = ReadHostFile(target) == source;
     const bool recordBefore = fs::exists(dest + "/crash.crh");
     bool succeeded = false;
