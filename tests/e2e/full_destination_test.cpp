@@ -18,8 +18,8 @@ namespace fs = std::filesystem;
 
 const std::string kDestinationLine = "C:\\dest\\\r";
 const char kNoMount[] = "mount(8) is not permitted here";
-// Less than the rebuilt file (3 MiB less 1000 bytes), more than its last whole piece.
-constexpr char kQuotaLimit[] = "3000k";
+// Less than the rebuilt file (9 MiB less 1000 bytes), more than its last whole piece.
+constexpr char kQuotaLimit[] = "9100k";
 
 enum class Medium { kSizeLimit, kSmallDisk, kDeadDisk, kQuota };
 
@@ -62,7 +62,8 @@ bool ShutDown(const std::string& folder) {
 
 TEST_P(FullDestination, EveryAnswerToTheResumeQuestionEndsInOrder) {
   const FullCase& c = GetParam();
-  if (c.medium == Medium::kQuota) source.resize(source.size() - 1000);  // a tail short of a piece at the end
+  // A long file (its room is taken ahead past 8 MiB), whose tail is short of a piece at the end.
+  if (c.medium == Medium::kQuota) source = PatternBytes(9 * 1024 * 1024 - 1000, 22);
   std::string failure;
   ASSERT_TRUE(CutOntoBox(sandbox, source, failure)) << failure;
   fs::create_directories(dest);
@@ -108,7 +109,9 @@ TEST_P(FullDestination, EveryAnswerToTheResumeQuestionEndsInOrder) {
       steps = {{"", std::string(kF12) + "\r"}};
     } else {
       steps.push_back({"Insérez le disquette numéro 2", std::string(kF12) + "\r"});
-      if (c.medium == Medium::kQuota) steps.push_back({"Insérez le disquette numéro 3", std::string(kF12) + "\r"});
+      for (int floppy = 3; c.medium == Medium::kQuota && floppy <= 7; ++floppy) {
+        steps.push_back({"Insérez le disquette numéro " + std::to_string(floppy), std::string(kF12) + "\r"});
+      }
     }
     steps.push_back({"Erreur d'écriture. Enfoncez une touche pour réessayer ou echape pour quitter.", "\x1b"});
     steps.push_back({"Voulez-vous reprendre l'installation plus tard (O/N) ?", c.answer});

@@ -95,7 +95,8 @@ bool GatheredWrites::Reserve(int fd, off_t to) {
 // the space for the bytes is reserved before they are carried, up to the end of their piece as
 // the pieces are reserved (the file's extents stay whole pieces; the rest goes back at the
 // close). A quota refuses it then, and the bytes go out at once: the write that fills the quota
-// fails, never a later flush.
+// fails, never a later flush. Only where space is reserved ahead anyway (a long file on a fixed
+// disk): on a floppy's slice or a short file it cost a cut a quarter more time, measured.
 bool GatheredWrites::Carriable(int fd, off_t end) {
   if (room_ < 0 || limit_ == 0) {
     struct statvfs fs {};
@@ -108,7 +109,8 @@ bool GatheredWrites::Carriable(int fd, off_t end) {
                  : std::numeric_limits<off_t>::max();
   }
   return room_ >= 0 && end <= limit_ &&
-         (end <= reservedTo_ || reserving_ == Reserving::kNone || Reserve(fd, (end + kPiece - 1) / kPiece * kPiece));
+         (end <= reservedTo_ || reserving_ != Reserving::kAhead || end <= kReserveFrom ||
+          Reserve(fd, (end + kPiece - 1) / kPiece * kPiece));
 }
 
 // Writes the carried bytes and the first `head` of `bytes` that complete the pieces due, once

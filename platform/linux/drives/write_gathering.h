@@ -61,8 +61,8 @@ class GatheredWrites {
   // Space reserved as the pieces go out spares the file system a delayed allocation for every
   // page (not on a file system in memory, which has none). Ahead: once a file is long, a MiB
   // ahead of the pieces. Pieces: each piece's space just before it is written, so nothing is
-  // left past the end. Either way the space of bytes about to be carried is reserved up to
-  // their piece's end, as their room. Call before the first write.
+  // left past the end. Ahead, once the file is long, the space of bytes about to be carried is
+  // also reserved up to their piece's end, as their room. Call before the first write.
   void ReserveAhead() { reserving_ = Reserving::kAhead; }
   void ReservePieces() { reserving_ = Reserving::kPieces; }
   // Gives back what was reserved past the file's end; 0 or an errno. Before a close.
