@@ -22,16 +22,20 @@ bool Machine::KeyQueued() {
 }
 
 Keystroke Machine::WaitKey() {
+  Keystroke key = waiting_;
   if (hasWaiting_) {
     hasWaiting_ = false;
-    return waiting_;
+  } else {
+    for (;;) {
+      KeyPoll result = HostKey(KeyAsk::kWait, key);
+      if (result == KeyPoll::kKey) break;
+      if (result == KeyPoll::kEnd) Exit(255);  // as on Ctrl-Break
+    }
   }
-  Keystroke key;
-  for (;;) {
-    KeyPoll result = HostKey(KeyAsk::kWait, key);
-    if (result == KeyPoll::kKey) return key;
-    if (result == KeyPoll::kEnd) Exit(255);  // as on Ctrl-Break
-  }
+  // A key typed ahead may have been typed after a floppy was swapped, as a waited one: both
+  // are taken the same way.
+  HostKeyTaken();
+  return key;
 }
 
 Keystroke Machine::ReadKey() {

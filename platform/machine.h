@@ -136,6 +136,9 @@ class Machine {
   void HostBeforeWait();
   // The screen of the wait is shown; the wait comes next.
   void HostWaiting();
+  // The program took a key, typed ahead or waited for: the user may have swapped a floppy or
+  // changed files by hand before typing it.
+  void HostKeyTaken();
   // The screen is left as the program drew it, once, at the first end.
   void HostFinish();
   [[noreturn]] void HostEnd(std::uint8_t code);

@@ -102,6 +102,7 @@ std::uint32_t Machine::HostMicros() { return 0; }
 bool Machine::HostCtrlCCancels() const { return false; }
 void Machine::HostBeforeWait() {}
 void Machine::HostWaiting() {}
+void Machine::HostKeyTaken() {}  // DOS itself sees a changed floppy
 
 std::uint32_t Machine::Ticks() {
   CheckBreak(*this);

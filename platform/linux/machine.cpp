@@ -124,11 +124,7 @@ KeyPoll Machine::HostKey(KeyAsk ask, Keystroke& key) {
     self.polledOnce = true;
     self.lastPollMicros = now;
   }
-  KeyPoll result = Impl::Pull(*this, ask == KeyAsk::kWait, key);
-  // The program waited for this key: a floppy may have been swapped meanwhile, and one that came
-  // may be another program's.
-  if (ask == KeyAsk::kWait && result == KeyPoll::kKey && !HostDos(*this).Invalidate(Drive::Reason::kUserWaited)) Exit(1);
-  return result;
+  return Impl::Pull(*this, ask == KeyAsk::kWait, key);
 }
 
 void Machine::HostDraw() { impl_->frontend->Draw(video, Impl::StatusLine(*this)); }
@@ -138,6 +134,11 @@ std::uint32_t Machine::HostMicros() { return static_cast<std::uint32_t>(impl_->f
 bool Machine::HostCtrlCCancels() const { return impl_->frontend->CtrlCCancels(); }
 
 void Machine::HostBeforeWait() { impl_->dos->PushWrites(); }
+
+// A floppy may have been swapped before the key, and one that came may be another program's.
+void Machine::HostKeyTaken() {
+  if (!HostDos(*this).Invalidate(Drive::Reason::kUserWaited)) Exit(1);
+}
 
 // The trace: the screen at every key or line wait.
 void Machine::HostWaiting() {

@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
+#include "fat12_fixture.h"
 #include "platform/crc32c.h"
 #include "platform/dos.h"
 #include "platform/linux/terminal/headless.h"
@@ -348,6 +351,55 @@ TEST(MachineKeys, ASeenTerminalIsPolledAtMostEveryTwoMilliseconds) {
   frontend->fakeMicros += 2000;
   EXPECT_FALSE(pc.KeyAvailable());
   EXPECT_EQ(frontend->polls, 2);
+}
+
+// A floppy swapped while the key that answers the prompt is already typed: taking that key makes
+// the drive look at its medium again, as taking a key the program waited for does. The first key
+// is waited for, the second found typed ahead (a poll of the copy loop saw it).
+TEST(MachineKeys, AFloppySwappedBeforeAKeyTypedAheadIsSeenWhenTheKeyIsTaken) {
+  FAT12_SKIP_UNLESS_TOOLS();
+  fat12_test::Images images;
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& medium, const std::string& file)> put;  // a floppy with `file` on it
+  };
+  const Case cases[] = {
+      {"image",
+       [&](const std::string& medium, const std::string& file) {
+         images.Blank(medium);
+         fat12_test::WriteAll(images.Path("content"), "floppy");
+         ASSERT_EQ(fat12_test::Mtools("mcopy", images.Path(medium), fat12_test::Quoted(images.Path("content")) + " ::" + file).status, 0);
+       }},
+      {"folder",
+       [&](const std::string& medium, const std::string& file) {
+         std::filesystem::create_directory(images.Path(medium));
+         fat12_test::WriteAll(images.Path(medium) + "/" + file, "floppy");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string drive = std::string(c.name) + ".drive";
+    c.put(drive, "F.TXT");
+    c.put(std::string(c.name) + ".second", "S.TXT");
+    harness::TempDrives drives;
+    auto options = drives.Options("ab");
+    options.dos.environment.erase("TRONSEK_FLOPPIES");
+    options.dos.environment["TRONSEK_DRIVE_A"] = images.Path(drive);
+    Machine pc(std::move(options));
+    platform::Dos& dos = platform::HostDos(pc);
+    platform::Handle h = platform::kNoHandle;
+    EXPECT_EQ(pc.ReadKey().character, 'a');
+    ASSERT_EQ(dos.Open("A:\\F.TXT", platform::kReadOnly, h), 0);
+    EXPECT_EQ(dos.Close(h), 0);
+    EXPECT_EQ(dos.Open("A:\\S.TXT", platform::kReadOnly, h), 2);
+    ASSERT_TRUE(pc.KeyAvailable());
+    std::filesystem::rename(images.Path(drive), images.Path(std::string(c.name) + ".first"));
+    std::filesystem::rename(images.Path(std::string(c.name) + ".second"), images.Path(drive));
+    EXPECT_EQ(pc.ReadKey().character, 'b');
+    ASSERT_EQ(dos.Open("A:\\S.TXT", platform::kReadOnly, h), 0) << "the floppy put in is seen";
+    EXPECT_EQ(dos.Close(h), 0);
+    EXPECT_EQ(dos.Open("A:\\F.TXT", platform::kReadOnly, h), 2);
+  }
 }
 
 // The retrace wait and the ticks on the frontend's clock: each wait ends at the start of the next
