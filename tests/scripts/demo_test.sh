@@ -6,6 +6,9 @@ export LC_ALL=C.UTF-8
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 export TRONSEK_BUILD_DIR=$1
+# The build under test, as it is: rebuilding it here would relink the programs while the other
+# tests of the suite run them.
+export TRONSEK_DEMO_NO_BUILD=1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export HOME="$work/jean-luc durand"
