@@ -43,6 +43,8 @@ class ProgramRun {
   // Waits for the end: exit code, 128 + signal, or -1 when it had to be killed.
   int Wait(Milliseconds timeout = kPatience);
   void Kill(int signal);
+  // Whether its end was seen (then Wait gives its code at once).
+  bool Ended() const { return ended_; }
   // Standard output and error so far (the final screen once it ended).
   std::string Output() const;
   pid_t pid() const { return pid_; }

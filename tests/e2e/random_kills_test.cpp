@@ -173,7 +173,7 @@ TEST(RandomKills, AKilledCutLeavesTheUsersFilesAndOnlyWhatTheNextRunNames) {
       auto run = splitter();
       ASSERT_TRUE(Drive(*run, {steps.begin(), steps.begin() + static_cast<long>(point.answered)}, failure)) << failure;
       if (point.awaitNext) {
-        ASSERT_TRUE(run->WaitForScreen(steps[point.answered].waitFor)) << run->LastScreen();
+        ASSERT_TRUE(Drive(*run, {{steps[point.answered].waitFor, ""}}, failure)) << failure;
       }
       killed = KillAt(*run, point);
     }

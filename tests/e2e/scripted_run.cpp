@@ -5,7 +5,10 @@ namespace e2e {
 bool Drive(ProgramRun& run, const std::vector<Step>& steps, std::string& failure) {
   for (const Step& step : steps) {
     if (!step.waitFor.empty() && !run.WaitForScreen(step.waitFor)) {
-      failure = "never showed \"" + step.waitFor + "\"; last screen:\n" + run.LastScreen() + "\noutput:\n" + run.Output();
+      // 127: the program could not be started at all.
+      const std::string end = run.Ended() ? "it ended with " + std::to_string(run.Wait()) : "it still runs";
+      failure = "never showed \"" + step.waitFor + "\" (" + end + "); last screen:\n" + run.LastScreen() + "\noutput:\n" +
+                run.Output();
       return false;
     }
     run.Type(step.keys);
