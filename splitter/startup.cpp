@@ -38,9 +38,9 @@ void DrawNamePrompt(console::Console& con) {
 void Splitter::StartupChecks() {
   files.cleanupHook = {[](void* self) { static_cast<Splitter*>(self)->SplitterCleanup(); }, this};
 
-  ShortString current = files.CurrentDirectory();
-  std::uint8_t drive = current.empty() ? 0 : console::UpperKey(current[0]);
-  if (drive == 'A' || drive == 'B') {
+  // Whatever name reaches it: a floppy's folder mapped again under another drive is still the
+  // floppy the slices would be written to.
+  if (pc.dos().OnFloppy(".")) {
     console.WriteLineColored("Ce programme doit être exécuté à partir d'un disque dur !"_k, color::kError);
     pc.Exit(2);
   }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <iostream>
 
 #include "e2e/scripted_run.h"
 
@@ -112,6 +113,46 @@ TEST(FloppyByOtherNames, NoFileOnAFloppyIsCut) {
     EXPECT_EQ(run.Wait(), 1);
     EXPECT_TRUE(Holds(run.Output(), "└> Le fichier à découper est sur une disquette.")) << run.Output();
     EXPECT_TRUE(ReadHostFile(c.file) == bytes);
+    EXPECT_EQ(ChangesBesideTheDrive(before, sandbox), "");
+  }
+}
+
+struct StartedFrom {
+  const char* what;
+  std::string hostDirectory;
+  std::vector<std::string> environment;
+  bool bindFloppy = false;  // hostDirectory is a bind mount of the folder that is A:
+};
+
+// The splitter writes onto the floppies: started from one, under whatever name, it stops
+// before it looks for anything.
+TEST(FloppyByOtherNames, TheSplitterNeverRunsFromAFloppy) {
+  Sandbox sandbox;
+  const std::string folder = sandbox.At("floppy");
+  const std::string bound = sandbox.driveC + "/monte";
+  fs::create_directories(folder);
+  fs::create_directories(sandbox.box + "/disk001");
+  fs::create_directories(bound);
+  fs::create_symlink("../box", sandbox.driveC + "/boite");
+  const std::string d = "TRONSEK_DRIVE_D=" + sandbox.root;
+  const std::vector<StartedFrom> cases = {
+      {"a floppy of the box named from D:", sandbox.tools, {d, "TRONSEK_CWD=D:\\box\\disk001"}},
+      {"the box itself named from D:", sandbox.tools, {d, "TRONSEK_CWD=D:\\box"}},
+      {"the folder that is A:, named from D:", sandbox.tools, {"TRONSEK_DRIVE_A=" + folder, d, "TRONSEK_CWD=D:\\floppy"}},
+      {"a floppy of the box through a link", sandbox.driveC + "/boite/disk001", {}},
+      {"the folder that is A:, bound again on C:", bound, {"TRONSEK_DRIVE_A=" + folder}, true},
+  };
+  for (const StartedFrom& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.bindFloppy && !sandbox.Mount({"--bind"}, folder, bound)) {
+      std::cout << "[  SKIPPED ] " << c.what << ": bind mounts not permitted here\n";
+      continue;
+    }
+    const Listing before = ListTree(sandbox.root);
+    ProgramRun run(TRONSEK_BIN, {sandbox.data + "/big.bin"}, c.hostDirectory, sandbox.Environment(c.environment), sandbox.scratch);
+    run.CloseInput();
+    EXPECT_EQ(run.Wait(), 2);
+    EXPECT_TRUE(Holds(run.Output(), "Ce programme doit être exécuté à partir d'un disque dur !")) << run.Output();
     EXPECT_EQ(ChangesBesideTheDrive(before, sandbox), "");
   }
 }
