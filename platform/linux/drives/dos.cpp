@@ -19,6 +19,7 @@
 #include "platform/linux/utf8.h"
 #include "platform/linux/drives/dos_errors.h"
 #include "platform/linux/drives/dos_path.h"
+#include "platform/linux/drives/folder_drive.h"
 #include "platform/linux/drives/drive_table.h"
 #include "platform/linux/drives/host_file.h"
 #include "platform/linux/drives/image_drive.h"
@@ -30,20 +31,11 @@
 namespace platform {
 namespace {
 
-// An empty formatted 1.44 MB floppy, and its allocation unit.
-constexpr std::int64_t kFloppyBytes = 1457664;
-constexpr std::int64_t kClusterBytes = 512;
+constexpr std::int64_t kFloppyBytes = FolderDrive::kFloppyBytes;
+constexpr std::int64_t kClusterBytes = FolderDrive::kClusterBytes;
 constexpr int kRootEntries = 224;
 constexpr Handle kFirstHandle = 5;  // 0-4 are the standard devices in DOS
-
-// How often the path of a file open on a mounted medium is looked at, at most.
-constexpr std::int64_t kMediumCheckMilliseconds = 5;
-
-std::int64_t MonotonicMilliseconds() {
-  timespec now {};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
+constexpr std::int64_t kMediumCheckMilliseconds = FolderDrive::kMediumCheckMilliseconds;
 
 constexpr int Index(char letter) { return letter - 'A'; }
 
@@ -118,35 +110,6 @@ void MakeExecutable(int fd) {
   if (::fstat(fd, &st) == 0) ::fchmod(fd, (st.st_mode & 07777) | ((st.st_mode & 0444) >> 2));
 }
 
-// Bytes that the entries of a folder take on a FAT floppy: every file rounded up to whole
-// clusters, every subfolder one cluster plus what it holds. Stops counting once past `limit`.
-std::int64_t ClusterBytesIn(const std::string& folder, std::int64_t limit, int depth) {
-  struct Count {
-    const std::string& folder;
-    std::int64_t limit;
-    int depth;
-    std::int64_t total = 0;
-  } count{folder, limit, depth};
-  host::ForEachEntry(
-      folder,
-      [](void* context, int folderFd, const char* name) {
-        Count& c = *static_cast<Count*>(context);
-        struct stat st {};
-        if (::fstatat(folderFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return true;
-        if (S_ISDIR(st.st_mode)) {
-          c.total += kClusterBytes;
-          if (c.depth < 32 && c.total <= c.limit) {
-            c.total += ClusterBytesIn(host::Join(c.folder, name), c.limit - c.total, c.depth + 1);
-          }
-        } else {
-          c.total += (static_cast<std::int64_t>(st.st_size) + kClusterBytes - 1) / kClusterBytes * kClusterBytes;
-        }
-        return c.total <= c.limit;
-      },
-      &count);
-  return count.total;
-}
-
 // Syncs a file or a folder; a file system that cannot sync it has nothing to write.
 int Sync(int fd) {
   while (::fsync(fd) != 0) {
@@ -169,7 +132,7 @@ struct OpenFile {
   bool removable = false;           // on A: or B:, whose medium can go while the file is open
   dev_t device = 0;                 // what the file is, noted at opening
   ino_t inode = 0;
-  std::uint32_t seen = 0;           // removable files: Dos::Impl::waits when last found in place,
+  std::uint32_t seen = 0;           // removable files: FolderDrive::waits() when last found in place,
   std::int64_t seenAt = 0;          // and the monotonic milliseconds then
   host::GatheredWrites gathered;    // the bytes written that wait for the rest of their piece
   bool servable = false;            // its reads may come from the bytes the copy ring remembers
@@ -246,7 +209,8 @@ struct Dos::Impl {
   void (*draw)(void*) = nullptr;  // the screen, before a host call that may wait
   void* drawContext = nullptr;
   std::string workingDirectory;  // the host's, at start: where a relative argument begins
-  mutable FolderNames names;     // folders read, and the aliases given out in this run
+  // The host folders' drive, with what it knows of them; its names serve every resolution.
+  FolderDrive folders;
 
   std::unique_ptr<ImageDrive> image;  // A: as a FAT12 volume, or null
   // A:'s and B:'s media, each held for this program from the moment it is there (Hold): -1 while
@@ -260,25 +224,6 @@ struct Dos::Impl {
     return driveLocks[drive] != -2;
   }
   int claimed = -1;    // the folder ClaimCurrentDirectory took
-
-  // What the other entries of a floppy take, counted for the file written last, so that a copy
-  // does not read the whole folder at every block. Only that file's writes leave it true: any
-  // path used, any close, any wait for the user (a medium changed by hand) forgets it.
-  struct RoomCount {
-    const OpenFile* file = nullptr;
-    std::int64_t others = 0;
-    std::int64_t largest = 0;  // the file's size at most, its writes since the count included
-  };
-  mutable RoomCount room;
-
-  // The program waits for the user, who may change anything meanwhile: counted, and nothing
-  // known of the floppies or folders trusted after it.
-  std::uint32_t waits = 1;
-  void WaitedForUser() {
-    ++waits;
-    room.file = nullptr;
-    names.Forget();
-  }
 
   bool IsBox(int drive) const { return drive == 0 && box != nullptr; }
   bool Mapped(int drive) const {
@@ -303,31 +248,16 @@ struct Dos::Impl {
   }
 
   // Every service asks here first (after resolving a path, which is drawn before too).
-  FaultResult Fault(DosOp op, const std::string& hostPath) const {
+  FaultResult Fault(DosOp op, const std::string& hostPath) {
     Live();
     if (hook == nullptr || !*hook) return {};
     return (*hook)(op, hostPath);
   }
 
-  // Every file service, counted: an answer is only given again when none ran since.
-  mutable std::uint32_t services = 0;
-  void Live() const {
-    ++services;
+  void Live() {
+    folders.Served();
     if (draw != nullptr) draw(drawContext);
   }
-
-  // The last answer of FreeSpace, and when and where it was given.
-  struct FreeAnswer {
-    char letter = 0;
-    int floppy = 0;  // of the box, when the letter is A:
-    std::uint32_t services = 0;
-    std::uint32_t waits = 0;
-    std::int64_t at = 0;
-    dev_t device = 0;
-    ino_t inode = 0;
-    std::int32_t free = 0;
-  };
-  mutable FreeAnswer lastFree;
 
   // An open that follows the resolution at once (Dos::Open), tried first in one host call in
   // the program that has it (DosParts::openAsKnown): `fd` is then the file, found as written.
@@ -340,7 +270,7 @@ struct Dos::Impl {
 
   Resolved Resolve(std::string_view dosPath, QuickOpen* quick = nullptr) {
     Live();
-    room.file = nullptr;
+    folders.ForgetRoom();
     Resolved r;
     DosPath path;
     r.error = ParseDosPath(dosPath, path);
@@ -360,7 +290,7 @@ struct Dos::Impl {
     // The drive's folder as the settings spell it must hold no link either.
     if (quick != nullptr && kProgramParts.openAsKnown != nullptr && path.absolute && !noOpenat2 &&
         (IsBox(r.drive) ? boxCanonical == box->directory() : table.roots[r.drive] == table.spelled[r.drive]) &&
-        kProgramParts.openAsKnown(names, path.names, quick->flags, r.hostPath, quick->fd, quick->opened, noOpenat2)) {
+        kProgramParts.openAsKnown(folders.names, path.names, quick->flags, r.hostPath, quick->fd, quick->opened, noOpenat2)) {
       r.found = true;
       return r;
     }
@@ -397,7 +327,7 @@ struct Dos::Impl {
       // A folder that cannot be read hides what it holds: its failure is the path's, never a
       // missing name (a file created then could double one it did not see).
       std::size_t listed = 0;
-      if (r.found) hit = names.LookUp(folder, status, path.names[i], entry, r.error == 0 ? &r.error : nullptr, last ? &listed : nullptr);
+      if (r.found) hit = folders.names.LookUp(folder, status, path.names[i], entry, r.error == 0 ? &r.error : nullptr, last ? &listed : nullptr);
       if (last && r.found && !hit) r.listed = listed;
       if (folder.size() == root.size()) {
         rootSeen = hit.has_value();
@@ -454,8 +384,8 @@ struct Dos::Impl {
   Handle AddFile(OpenFile file, const struct stat& opened) {
     file.device = opened.st_dev;
     file.inode = opened.st_ino;
-    file.seen = waits;
-    file.seenAt = MonotonicMilliseconds();
+    file.seen = folders.waits();
+    file.seenAt = FolderDrive::MonotonicMilliseconds();
     // A long file on a fixed disk, or a file on one of the box's floppies, which are folders on
     // the host's disk whose files are kept (a fixed disk's short files are often deleted soon,
     // slices for one, and space reserved for them measured slower).
@@ -513,10 +443,11 @@ struct Dos::Impl {
   // A floppy holds what its clusters hold: of a write at the file's position, the bytes that
   // fit in the clusters the file has and those still free, so that a write past them is short
   // as on a full floppy.
-  std::size_t RoomFor(const OpenFile& file, std::size_t count) const {
+  std::size_t RoomFor(const OpenFile& file, std::size_t count) {
     off_t at = file.gathered.Position(file.fd);
     if (!file.removable || at < 0) return count;
     auto clusters = [](std::int64_t bytes) { return (bytes + kClusterBytes - 1) / kClusterBytes * kClusterBytes; };
+    FolderDrive::RoomCount& room = folders.room;
     // While the floppy holds the file at its largest, the file's own size does not change the
     // room (the others leave the same end): it is only asked for when the floppy is that full.
     std::int64_t size = std::max<std::int64_t>(room.largest, at);
@@ -526,7 +457,7 @@ struct Dos::Impl {
       // The bytes still gathered count as written: the file is that much longer than the host's.
       size = file.gathered.SizeWith(st.st_size);
       if (room.file != &file) {
-        const std::int64_t all = ClusterBytesIn(MediumOf(file), kFloppyBytes, 0);
+        const std::int64_t all = FolderDrive::ClusterBytesIn(MediumOf(file), kFloppyBytes);
         // A count cut short at a full floppy is not kept: it holds only part of the others.
         room = {all <= kFloppyBytes ? &file : nullptr, all - clusters(st.st_size), 0};
       }
@@ -553,12 +484,12 @@ struct Dos::Impl {
   bool Swapped(OpenFile& file) const {
     if (file.floppy != 0 && box != nullptr && box->current() != file.floppy) return true;
     if (!file.removable) return false;
-    if (file.seen == waits && file.floppy != 0) return false;
-    const std::int64_t now = MonotonicMilliseconds();
-    if (file.seen == waits && now - file.seenAt < kMediumCheckMilliseconds) return false;
+    if (file.seen == folders.waits() && file.floppy != 0) return false;
+    const std::int64_t now = FolderDrive::MonotonicMilliseconds();
+    if (file.seen == folders.waits() && now - file.seenAt < kMediumCheckMilliseconds) return false;
     struct stat there {};
     if (::stat(file.hostPath.c_str(), &there) != 0 || there.st_dev != file.device || there.st_ino != file.inode) return true;
-    file.seen = waits;
+    file.seen = folders.waits();
     file.seenAt = now;
     return false;
   }
@@ -736,7 +667,7 @@ std::uint8_t Dos::Impl::CreateFile(std::string_view path, bool exclusive, Handle
     return ErrorOf(e, r.hostPath, Medium::kChange);
   }
   if (program) MakeExecutable(fd);
-  names.Made();
+  folders.names.Made();
   handle = AddFile({fd, r.hostPath, kReadWrite, r.floppy, r.drive < 2, 0, 0, 0, 0, {}}, opened);
   return 0;
 }
@@ -852,8 +783,8 @@ std::uint8_t Dos::GiveLongName(std::string_view path, std::string_view name, Sho
     if (errno == EEXIST) return kFileExists;
     if (errno != EINVAL || ::rename(file.hostPath.c_str(), target.c_str()) != 0) return kAccessDenied;
   }
-  impl_->names.Forget();
-  if (!SameName(impl_->names.DosNameOf(folder, std::string(name)), entry)) {
+  impl_->folders.names.Forget();
+  if (!SameName(impl_->folders.names.DosNameOf(folder, std::string(name)), entry)) {
     ::rename(target.c_str(), file.hostPath.c_str());
     return kAccessDenied;
   }
@@ -887,7 +818,7 @@ std::uint8_t Dos::Close(Handle handle) {
   OpenFile* file = impl_->Find(handle);
   if (file == nullptr) return kInvalidHandle;
   if (FaultResult f = impl_->Fault(DosOp::kClose, file->hostPath); f.error != 0) return f.error;
-  impl_->room.file = nullptr;
+  impl_->folders.ForgetRoom();
   // A mounted medium can be swapped as soon as the program asks for the next one: what was
   // written there, and its entry in the folder, are on it before the close returns. The
   // box's floppies are host folders that nobody takes out.
@@ -1110,7 +1041,7 @@ std::uint8_t Dos::CurrentDirectory(char letter, ShortString& directory) const {
   std::string folder = impl_->Root(Index(letter));
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (i > 0) out.push_back('\\');
-    out.append(impl_->names.DosNameOf(folder, names[i]));
+    out.append(impl_->folders.names.DosNameOf(folder, names[i]));
     folder = host::Join(folder, names[i]);
   }
   // The programs name files in it after a closing backslash: that must fit as well.
@@ -1125,29 +1056,9 @@ std::int32_t Dos::FreeSpace(char letter) const {
   if (letter == 'A' && impl_->image != nullptr) return impl_->image->FreeSpace();  // what its FAT counts
   std::string root = impl_->Root(Index(letter));
   const int floppy = impl_->IsBox(Index(letter)) ? impl_->box->current() : 0;
-  const std::uint32_t before = impl_->services;
+  const std::uint32_t before = impl_->folders.services();
   if (impl_->Fault(DosOp::kFreeSpace, root).error != 0) return -1;
-  struct stat there {};
-  if (::stat(root.c_str(), &there) != 0 || !S_ISDIR(there.st_mode)) return -1;
-  // The same question again at once, with no other service in between: the floppy still in
-  // the drive has the room it had a moment ago, without reading its folder again.
-  Impl::FreeAnswer& last = impl_->lastFree;
-  const std::int64_t now = MonotonicMilliseconds();
-  if (last.services == before && last.waits == impl_->waits && now - last.at < kMediumCheckMilliseconds &&
-      last.device == there.st_dev && last.inode == there.st_ino && last.letter == letter && last.floppy == floppy) {
-    return last.free;
-  }
-  struct statvfs fs {};
-  if (::statvfs(root.c_str(), &fs) != 0) return -1;
-  std::int64_t hostFree = static_cast<std::int64_t>(fs.f_bavail) * static_cast<std::int64_t>(fs.f_frsize);
-  std::int64_t free = hostFree;
-  if (letter == 'A' || letter == 'B') {
-    std::int64_t used = ClusterBytesIn(root, kFloppyBytes, 0);
-    free = std::min(hostFree, std::max<std::int64_t>(0, kFloppyBytes - used));
-  }
-  const auto answer = static_cast<std::int32_t>(std::clamp<std::int64_t>(free, 0, INT32_MAX));
-  last = {letter, floppy, impl_->services, impl_->waits, now, there.st_dev, there.st_ino, answer};
-  return answer;
+  return impl_->folders.FreeSpace(root, letter, floppy, before);
 }
 
 std::uint8_t Dos::ShortName(std::string_view path, ShortString& name) {
@@ -1157,7 +1068,7 @@ std::uint8_t Dos::ShortName(std::string_view path, ShortString& name) {
   if (r.error != 0) return r.error;
   if (r.names.empty() || !r.found) return r.names.empty() ? kAccessDenied : kFileNotFound;
   std::uint8_t unreadable = 0;
-  const std::string alias = impl_->names.DosNameOf(ParentOf(r.hostPath), r.names.back(), &unreadable);
+  const std::string alias = impl_->folders.names.DosNameOf(ParentOf(r.hostPath), r.names.back(), &unreadable);
   if (unreadable == 0) name.Append(std::string_view(alias));
   return unreadable;
 }
@@ -1223,7 +1134,7 @@ void LinuxDos::OpenImageDrive(const std::string& hostPath, const int* floppy, co
 }
 
 bool LinuxDos::Invalidate(Drive::Reason reason) {
-  impl_->WaitedForUser();
+  impl_->folders.Invalidate(reason);
   if (impl_->image != nullptr) impl_->image->Invalidate(reason);
   ended_ = !LockDrives();
   return !ended_;
@@ -1233,7 +1144,7 @@ bool LinuxDos::ArgumentToDos(std::string_view hostArgument, std::string& dosPath
   dosPath.clear();
   if (hostArgument.empty() || hostArgument.front() != '/') {
     std::string start = impl_->workingDirectory;
-    return DosTextOfHostText(start.empty() || start.front() != '/' ? std::string() : start, hostArgument, impl_->names, dosPath);
+    return DosTextOfHostText(start.empty() || start.front() != '/' ? std::string() : start, hostArgument, impl_->folders.names, dosPath);
   }
   char letter = 0;
   std::string root, rest;
@@ -1243,7 +1154,7 @@ bool LinuxDos::ArgumentToDos(std::string_view hostArgument, std::string& dosPath
     if (real.empty() || !impl_->DriveOfHostPath(real, letter, root, rest)) return false;
   }
   dosPath = std::string(1, letter) + ":\\";
-  return DosTextOfHostText(root, rest, impl_->names, dosPath);
+  return DosTextOfHostText(root, rest, impl_->folders.names, dosPath);
 }
 
 }  // namespace platform

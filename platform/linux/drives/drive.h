@@ -4,7 +4,8 @@
 // a DOS error number (0 for success). What a drive remembers of its medium to answer faster
 // is its own, and is dropped in one call, Invalidate, when the medium may have changed under
 // it. The FAT12 volume (ImageDrive, image_drive.h) is a drive; the host folders and the floppy
-// box are still served by the service layer itself.
+// box are still served by the service layer itself, and what it knows of them is FolderDrive's
+// (folder_drive.h).
 #include <cstdint>
 #include <string>
 #include <string_view>

@@ -96,8 +96,8 @@ class LinuxDos final : public Dos {
   // The floppy box behind A:, or null when A: is a mounted folder (or not mapped).
   FloppyBox* box() { return box_.get(); }
 
-  // The one call after every wait of the program for the user (the machine makes it when a key
-  // it waited for comes): nothing known of the media is trusted after it, since the user may
+  // The one call after every wait of the program for the user (the machine makes it when the
+  // program takes a key, waited for or typed ahead): nothing known of the media is trusted after it, since the user may
   // have swapped a floppy or changed files by hand meanwhile. False when a medium that came
   // meanwhile in A: or B: is another program's: the run must end (exit 1), and says so on the
   // standard error.
