@@ -1,9 +1,11 @@
 // The FAT12 volume as DOS would leave it: what fsck.fat and mtools make of our images, what we
 // make of theirs, names, errors, allocation and the fill to the last cluster.
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <set>
 
 #include "fat12_fixture.h"
@@ -102,6 +104,41 @@ TEST(Fat12Volume, TheNextBlankOfABoxIsMadeAheadAndOnlyTakesItsNameWhenAskedFor) 
     serials.insert(volume->serial());
   }
   EXPECT_EQ(serials.size(), 4u) << "two blanks with one serial number";
+}
+
+// Signals sent to the process reach the thread that draws the screen, never the maker of a
+// blank: the handlers that give the terminal back must not run beside a frame being drawn.
+TEST(Fat12Volume, TheMakerOfABlankAheadTakesNoSignal) {
+  Images images;
+  auto name = [&](int n) {
+    char made[16];
+    std::snprintf(made, sizeof made, "disk%03d.img", n);
+    return images.Path(made);
+  };
+  // The mask of a running maker, read from /proc; none while none is seen.
+  auto makerMask = []() -> std::optional<unsigned long long> {
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+      std::ifstream status(task.path() / "status");
+      std::string line, threadName;
+      unsigned long long blocked = 0;
+      while (std::getline(status, line)) {
+        if (line.starts_with("Name:")) threadName = line.substr(line.find_first_not_of(" \t", 5));
+        if (line.starts_with("SigBlk:")) blocked = std::stoull(line.substr(7), nullptr, 16);
+      }
+      if (threadName == "blank ahead") return blocked;
+    }
+    return std::nullopt;
+  };
+  std::optional<unsigned long long> seen;
+  for (int n = 1; n < 400 && !seen; ++n) {
+    ASSERT_EQ(fat12::CreateImageAhead(name(n), fat12::k1440K, name(n + 1)), 0);
+    seen = makerMask();
+  }
+  fat12::DropImageAhead();
+  if (!seen) GTEST_SKIP() << "no blank was still being made when looked for";
+  for (int signalNumber : {SIGHUP, SIGINT, SIGTERM, SIGWINCH, SIGCONT, SIGTSTP}) {
+    EXPECT_NE(*seen >> (signalNumber - 1) & 1, 0u) << "signal " << signalNumber << " may reach the maker";
+  }
 }
 
 TEST(Fat12Volume, FilesAndFoldersWeWriteAreWhatMtoolsAndFsckSee) {

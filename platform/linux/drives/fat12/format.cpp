@@ -218,7 +218,14 @@ int CreateImageAhead(const std::string& hostPath, const Geometry& geometry, cons
   ahead.path = nextPath;
   ahead.making = nextPath + "." + std::to_string(::getpid()) + ".new";
   ahead.geometry = geometry;
+  // The maker takes no signal: a kill or a window change stays the main thread's, whose handlers
+  // give the terminal back while no frame is being drawn.
+  sigset_t all {}, mask {};
+  ::sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &mask);
   ahead.running = ::pthread_create(&ahead.maker, nullptr, MakeAhead, &ahead) == 0;
+  ::pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+  if (ahead.running) ::pthread_setname_np(ahead.maker, "blank ahead");  // as ps and gdb show it
   return e;
 }
 
