@@ -35,6 +35,8 @@ TEST(RefusedStart, OneClearLineAndNothingWritten) {
       {"a box under a file", "x", {"TRONSEK_FLOPPIES=" + sandbox.At("c/file/box")},
        "tronsek: TRONSEK_FLOPPIES : impossible de créer la boîte à disquettes « " + sandbox.At("c/file/box") +
            " » (un élément du chemin n'est pas un dossier)\n"},
+      {"a lock folder under a file", "x", {"TRONSEK_DRIVE_A=" + sandbox.At("floppy"), "TRONSEK_LOCKS=" + sandbox.At("c/file/verrous")},
+       "tronsek: TRONSEK_LOCKS : impossible d'y créer un verrou\n"},
       // An image that is no floppy, refused in French only, before anything is written to it.
       {"an image of zeros", "x", {"TRONSEK_DRIVE_A=" + sandbox.At("c/zeros.img")},
        "tronsek: TRONSEK_DRIVE_A : « " + sandbox.At("c/zeros.img") + " » : ce n'est pas une disquette FAT12 (pas de secteur de démarrage)\n"},

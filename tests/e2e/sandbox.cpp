@@ -30,6 +30,7 @@ Sandbox::Sandbox() {
   data = driveC + "/donnees";
   box = root + "/box";
   home = root + "/home";
+  locks = scratch + "/locks";
   for (const auto& folder : {tools, data, box, home}) fs::create_directories(folder);
   installer = tools + "/install.exe";
   if (InstallerFitsAFloppy()) {
@@ -58,6 +59,7 @@ std::vector<std::string> Sandbox::Environment(const std::vector<std::string>& ex
       "XDG_DATA_HOME=" + home + "/.local/share",
       "LANG=C.UTF-8",
       "TRONSEK_DRIVE_C=" + driveC,
+      "TRONSEK_LOCKS=" + locks,
   };
   // A sanitizer build's programs load the FAT12 module through the sanitizer's own dlopen, which
   // does not search their run path: name its folder (the run path's first one) for them.

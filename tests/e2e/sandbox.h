@@ -26,6 +26,7 @@ class Sandbox {
   std::string box;      // root/box: the floppy box behind A:
   std::string home;     // root/home: HOME and XDG_DATA_HOME, so a stray default box shows up
   std::string scratch;  // outside root: traces, captured output, sockets
+  std::string locks;    // scratch/locks: the folder drives' lock files (TRONSEK_LOCKS), not the machine's
 
   // root + "/" + relative.
   std::string At(const std::string& relative) const;

@@ -148,6 +148,32 @@ TEST(SharedDrive, OfTwoProgramsStartedTogetherOnOneDriveOneIsRefusedEveryTime) {
   EXPECT_TRUE(ReadHostFile(sandbox.box + "/disk001/big.000") + ReadHostFile(sandbox.box + "/disk002/big.001") == source);
 }
 
+// A folder drive's lock is one empty file in the lock folder named (made when it is not there):
+// a machine without /run/lock, or a test, keeps them where it wants.
+TEST(SharedDrive, AFolderDrivesLockLiesInTheLockFolderNamed) {
+  Sandbox sandbox;
+  const std::string folder = sandbox.At("floppy");
+  const std::string locks = sandbox.scratch + "/verrous/neufs";
+  fs::create_directories(folder);
+  WriteHostFile(sandbox.data + "/big.bin", PatternBytes(2 * 1000 * 1000, 5));
+  const std::vector<std::string> environment = sandbox.Environment({"TRONSEK_DRIVE_A=" + folder, "TRONSEK_LOCKS=" + locks});
+  ProgramRun holder(TRONSEK_BIN, {sandbox.data + "/big.bin"}, sandbox.tools, environment, sandbox.scratch);
+  ASSERT_TRUE(holder.WaitForScreen(kNamePrompt)) << holder.Output();
+  std::vector<std::string> made;
+  for (const auto& entry : fs::directory_iterator(locks)) {
+    const std::string name = entry.path().filename();
+    made.push_back(name);
+    EXPECT_TRUE(name.rfind("tronsek-", 0) == 0 && name.size() > 5 && name.compare(name.size() - 5, 5, ".lock") == 0) << name;
+    EXPECT_EQ(fs::file_size(entry.path()), 0u) << name;
+  }
+  EXPECT_EQ(made.size(), 1u);
+  ProgramRun second(TRONSEK_BIN, {sandbox.data + "/big.bin"}, sandbox.tools, environment, sandbox.scratch);
+  EXPECT_EQ(second.Wait(), 1);
+  EXPECT_EQ(second.Output(), "tronsek: le lecteur A: sert déjà à un autre programme\n");
+  holder.Kill(SIGKILL);
+  EXPECT_EQ(holder.Wait(), 128 + SIGKILL);
+}
+
 // A floppy mounted on the folder mapped as A: is swapped at the prompt for the next one, as the
 // manual says: the lock of the drive does not keep it busy, and it still keeps a second program
 // out. Mounting needs root.

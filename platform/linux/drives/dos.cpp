@@ -165,14 +165,16 @@ int TryLock(const std::string& path) {
   return taken ? -2 : -1;
 }
 
-// The lock of a folder drive: a file of its own in the system's lock folder, named after the
-// folder. A lock held on the folder itself would keep a floppy mounted there busy: umount
-// refuses to take it out at the prompt for the next one.
-std::string FolderLock(const std::string& folder) {
+// The lock of a folder drive: a file of its own in the lock folder (TRONSEK_LOCKS, made if need
+// be; else the system's), named after the folder. A lock held on the folder itself would keep a
+// floppy mounted there busy: umount refuses to take it out at the prompt for the next one.
+std::string FolderLock(const std::string& folder, const char* locks) {
   std::uint64_t hash = 14695981039346656037u;  // FNV-1a
   for (char c : folder) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
-  char name[48];
-  std::snprintf(name, sizeof name, "%s/tronsek-%016llx.lock", ::access("/run/lock", F_OK) == 0 ? "/run/lock" : "/tmp",
+  char name[PATH_MAX];
+  if (locks != nullptr) host::MakeDirectories(locks);
+  std::snprintf(name, sizeof name, "%s/tronsek-%016llx.lock",
+                locks != nullptr ? locks : ::access("/run/lock", F_OK) == 0 ? "/run/lock" : "/tmp",
                 static_cast<unsigned long long>(hash));
   // Made once, readable by all: anyone's lock is taken on a descriptor opened for reading.
   host::Close(::open(name, O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0444));
@@ -553,8 +555,15 @@ LinuxDos::LinuxDos(const DosConfig& config) {
     if (!impl_->table.boxDirectory.empty()) host::MakeDirectories(impl_->table.boxDirectory);  // a new box: its floppies come with Open
     const DriveTable& table = impl_->table;
     impl_->lockingProgram = config.lockDrivesFor;
+    // TRONSEK_LOCKS: where the folder drives' locks are kept, if it is an absolute path.
+    const std::string* named = config.environment.Find("TRONSEK_LOCKS");
+    const char* locks = named != nullptr && named->c_str()[0] == '/' ? named->c_str() : nullptr;
     for (int drive = 0; drive < 2; ++drive) {
-      if (!table.roots[drive].empty()) impl_->folderLocks[drive] = FolderLock(table.roots[drive]);
+      if (!table.roots[drive].empty()) impl_->folderLocks[drive] = FolderLock(table.roots[drive], locks);
+      // A folder named for the locks that takes none would leave the drive unguarded.
+      if (locks != nullptr && !table.roots[drive].empty() && ::access(impl_->folderLocks[drive].c_str(), F_OK) != 0) {
+        setupError_ = "TRONSEK_LOCKS : impossible d'y créer un verrou";
+      }
       impl_->lockMedia[drive] = &impl_->folderLocks[drive];  // "" when not mapped: nothing to hold
     }
     if (!table.boxDirectory.empty()) impl_->lockMedia[0] = &table.boxDirectory;
