@@ -1,7 +1,9 @@
 // The FAT12 volume as DOS would leave it: what fsck.fat and mtools make of our images, what we
 // make of theirs, names, errors, allocation and the fill to the last cluster.
 #include <signal.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -104,6 +106,24 @@ TEST(Fat12Volume, TheNextBlankOfABoxIsMadeAheadAndOnlyTakesItsNameWhenAskedFor) 
     serials.insert(volume->serial());
   }
   EXPECT_EQ(serials.size(), 4u) << "two blanks with one serial number";
+}
+
+// A blank made ahead that is removed before it takes its name (a clean-up of the folder) is
+// made again when asked for: the floppy is there, never a floppy the box says is missing.
+TEST(Fat12Volume, ABlankMadeAheadAndRemovedIsMadeAgainWhenAskedFor) {
+  FAT12_SKIP_UNLESS_TOOLS();
+  Images images;
+  struct statfs fs {};
+  if (::statfs(images.temp.root.c_str(), &fs) != 0 || fs.f_type == TMPFS_MAGIC) GTEST_SKIP() << "no blank is made ahead in memory";
+  ASSERT_EQ(fat12::CreateImageAhead(images.Path("disk001.img"), fat12::k1440K, images.Path("disk002.img")), 0);
+  const std::string making = images.Path("disk002.img." + std::to_string(::getpid()) + ".new");
+  // Once its boot sector is written, its maker holds it open to the end.
+  for (std::string made; made.size() < 512 || made.compare(510, 2, "\x55\xAA") != 0;) made = ReadAll(making).substr(0, 512);
+  std::filesystem::remove(making);
+  ASSERT_EQ(fat12::CreateImageAhead(images.Path("disk002.img"), fat12::k1440K, ""), 0);
+  fat12::DropImageAhead();
+  ToolResult check = Shell(Fsck(images.Path("disk002.img")));
+  EXPECT_EQ(check.status, 0) << check.output;
 }
 
 // Signals sent to the process reach the thread that draws the screen, never the maker of a

@@ -206,6 +206,8 @@ int CreateImageAhead(const std::string& hostPath, const Geometry& geometry, cons
   if (ahead.fd >= 0 && ahead.path == hostPath && std::memcmp(&ahead.geometry, &geometry, sizeof geometry) == 0) {
     e = TakeName(ahead.making, ahead.fd, hostPath);
     ahead.fd = -1;
+    // Its making name was taken away meanwhile (a clean-up of the folder): made then and there.
+    if (e == ENOENT) e = CreateImage(hostPath, geometry);
   } else {
     DropImageAhead();
     e = CreateImage(hostPath, geometry);
