@@ -119,23 +119,11 @@ int Sync(int fd) {
   return 0;
 }
 
+using OpenFile = FolderDrive::File;
+
 struct DriveState {
   std::vector<std::string> current;  // host names from the drive's root
   int floppy = 0;                    // A: on the box: the floppy `current` belongs to
-};
-
-struct OpenFile {
-  int fd = -1;
-  std::string hostPath;
-  std::uint8_t access = kReadOnly;  // 0 read, 1 write, 2 both
-  int floppy = 0;                   // the box floppy the file lies on, 0 when not on the box
-  bool removable = false;           // on A: or B:, whose medium can go while the file is open
-  dev_t device = 0;                 // what the file is, noted at opening
-  ino_t inode = 0;
-  std::uint32_t seen = 0;           // removable files: FolderDrive::waits() when last found in place,
-  std::int64_t seenAt = 0;          // and the monotonic milliseconds then
-  host::GatheredWrites gathered;    // the bytes written that wait for the rest of their piece
-  bool servable = false;            // its reads may come from the bytes the copy ring remembers
 };
 
 host::FileKey KeyOf(const OpenFile& file) { return {file.device, file.inode}; }
@@ -434,66 +422,10 @@ struct Dos::Impl {
     return handle >= kFirstHandle && place < files.size() && files[place].fd >= 0 ? &files[place] : nullptr;
   }
 
-  // A file on a floppy that was taken out of the drive: not ready until it is back.
-  // The folder of the medium in A: or B: that holds a file of one of them.
-  std::string MediumOf(const OpenFile& file) const {
-    if (file.floppy != 0 && box != nullptr) return box->CurrentFolder();
-    bool onA = box == nullptr && !table.spelled[0].empty() && host::IsInside(file.hostPath, table.spelled[0]);
-    return table.spelled[onA ? 0 : 1];
-  }
-
-  // A floppy holds what its clusters hold: of a write at the file's position, the bytes that
-  // fit in the clusters the file has and those still free, so that a write past them is short
-  // as on a full floppy.
-  std::size_t RoomFor(const OpenFile& file, std::size_t count) {
-    off_t at = file.gathered.Position(file.fd);
-    if (!file.removable || at < 0) return count;
-    auto clusters = [](std::int64_t bytes) { return (bytes + kClusterBytes - 1) / kClusterBytes * kClusterBytes; };
-    FolderDrive::RoomCount& room = folders.room;
-    // While the floppy holds the file at its largest, the file's own size does not change the
-    // room (the others leave the same end): it is only asked for when the floppy is that full.
-    std::int64_t size = std::max<std::int64_t>(room.largest, at);
-    if (room.file != &file || room.others + clusters(size) > kFloppyBytes) {
-      struct stat st {};
-      if (::fstat(file.fd, &st) != 0) return count;
-      // The bytes still gathered count as written: the file is that much longer than the host's.
-      size = file.gathered.SizeWith(st.st_size);
-      if (room.file != &file) {
-        const std::int64_t all = FolderDrive::ClusterBytesIn(MediumOf(file), kFloppyBytes);
-        // A count cut short at a full floppy is not kept: it holds only part of the others.
-        room = {all <= kFloppyBytes ? &file : nullptr, all - clusters(st.st_size), 0};
-      }
-    }
-    std::int64_t used = room.others + clusters(size);
-    std::int64_t end = clusters(size) + std::max<std::int64_t>(0, kFloppyBytes - used);
-    const auto limit = std::clamp<std::int64_t>(end - at, 0, static_cast<std::int64_t>(count));
-    room.largest = std::max<std::int64_t>(size, at + limit);
-    return static_cast<std::size_t>(limit);
-  }
-
   // A new entry in the root of a floppy needs one of its 224 places (the lookup that did not
   // find the name has just counted them).
   static bool RootFull(const Resolved& r) {
     return r.drive < 2 && r.names.size() == 1 && !r.found && r.listed >= kRootEntries;
-  }
-
-  // A file on a floppy that was taken out of the drive: not ready until it is back. On A: and
-  // B: the file must also still be where it was opened: a medium pulled or unmounted (its
-  // folder gone) would otherwise take the writes into a file nobody will ever see. A box floppy
-  // leaves by a swap, or by hand only while the program waits for the user: its path is looked
-  // at once after each wait. A mounted medium can go at any moment: its path is looked at every
-  // few milliseconds (many blocks go in that time; a pulled medium is seen within a few).
-  bool Swapped(OpenFile& file) const {
-    if (file.floppy != 0 && box != nullptr && box->current() != file.floppy) return true;
-    if (!file.removable) return false;
-    if (file.seen == folders.waits() && file.floppy != 0) return false;
-    const std::int64_t now = FolderDrive::MonotonicMilliseconds();
-    if (file.seen == folders.waits() && now - file.seenAt < kMediumCheckMilliseconds) return false;
-    struct stat there {};
-    if (::stat(file.hostPath.c_str(), &there) != 0 || there.st_dev != file.device || there.st_ino != file.inode) return true;
-    file.seen = folders.waits();
-    file.seenAt = now;
-    return false;
   }
 
   // The drive letter and host folder (`root`) that hold a canonical or tidied absolute host
@@ -690,7 +622,7 @@ std::uint8_t Dos::Commit(Handle handle) {
   OpenFile* file = impl_->Find(handle);
   if (file == nullptr) return kInvalidHandle;
   if (FaultResult f = impl_->Fault(DosOp::kCommit, file->hostPath); f.error != 0) return f.error;
-  if (impl_->Swapped(*file)) return kDriveNotReady;
+  if (impl_->folders.Swapped(*file, impl_->box)) return kDriveNotReady;
   if (file->access == kReadOnly) return 0;  // nothing of it waits to be written
   int e = file->gathered.Flush(file->fd);
   if (e != 0) return DosErrorFromErrno(e, Medium::kChange);
@@ -807,7 +739,7 @@ std::uint8_t Dos::Stamp(Handle handle, FileStamp& stamp) {
   OpenFile* file = impl_->Find(handle);
   if (file == nullptr) return kInvalidHandle;
   if (FaultResult f = impl_->Fault(DosOp::kSize, file->hostPath); f.error != 0) return f.error;
-  if (impl_->Swapped(*file)) return kDriveNotReady;
+  if (impl_->folders.Swapped(*file, impl_->box)) return kDriveNotReady;
   struct stat st {};
   if (::fstat(file->fd, &st) != 0) return DosErrorFromErrno(errno, Medium::kRead);
   struct tm local {};
@@ -867,7 +799,7 @@ std::uint8_t Dos::Impl::Read(Handle handle, void* buffer, std::uint16_t count, s
   FaultResult f = Fault(DosOp::kRead, file->hostPath);
   if (f.error != 0 && !f.shortCount) return f.error;
   if (file->access == 1) return kAccessDenied;
-  if (Swapped(*file)) return kDriveNotReady;
+  if (folders.Swapped(*file, box)) return kDriveNotReady;
   if (int e = file->gathered.Flush(file->fd); e != 0) return DosErrorFromErrno(e, Medium::kChange);
   std::size_t limit = f.shortCount ? std::min<std::size_t>(count, *f.shortCount) : count;
   if (into != nullptr) {
@@ -912,14 +844,14 @@ std::uint8_t Dos::Impl::Write(Handle handle, const void* buffer, std::uint16_t c
   FaultResult f = Fault(DosOp::kWrite, file->hostPath);
   if (f.error != 0 && !f.shortCount) return f.error;
   if (file->access == kReadOnly) return kAccessDenied;
-  if (Swapped(*file)) return kDriveNotReady;
+  if (folders.Swapped(*file, box)) return kDriveNotReady;
   if (count == 0) {
     // Function 40h with CX=0 cuts the file at the current position.
     Forget(*file);
     if (int e = file->gathered.Cut(file->fd); e != 0) return DosErrorFromErrno(e, Medium::kChange);
     return f.error;
   }
-  std::size_t limit = RoomFor(*file, f.shortCount ? std::min<std::size_t>(count, *f.shortCount) : count);
+  std::size_t limit = folders.RoomFor(*file, box, table.spelled, f.shortCount ? std::min<std::size_t>(count, *f.shortCount) : count);
   int e = 0;
   if (from != nullptr) {
     // Only one file keeps its carried bytes in the ring: the one before sets them aside.
@@ -982,7 +914,7 @@ std::uint8_t Dos::LargeSize(Handle handle, std::int64_t& size) {
   OpenFile* file = impl_->Find(handle);
   if (file == nullptr) return kInvalidHandle;
   if (FaultResult f = impl_->Fault(DosOp::kSize, file->hostPath); f.error != 0) return f.error;
-  if (impl_->Swapped(*file)) return kDriveNotReady;
+  if (impl_->folders.Swapped(*file, impl_->box)) return kDriveNotReady;
   struct stat st {};
   if (::fstat(file->fd, &st) != 0) return DosErrorFromErrno(errno, Medium::kRead);
   size = static_cast<std::int64_t>(file->gathered.SizeWith(st.st_size));

@@ -6,11 +6,13 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
 
 #include "platform/linux/drives/host_file.h"
+#include "platform/linux/drives/linux_dos.h"
 
 namespace platform {
 
@@ -51,6 +53,48 @@ void FolderDrive::Invalidate(Drive::Reason) {
   ++waits_;
   ForgetRoom();
   names.Forget();
+}
+
+std::size_t FolderDrive::RoomFor(const File& file, const FloppyBox* box, const std::array<std::string, 26>& roots,
+                                 std::size_t count) {
+  off_t at = file.gathered.Position(file.fd);
+  if (!file.removable || at < 0) return count;
+  auto clusters = [](std::int64_t bytes) { return (bytes + kClusterBytes - 1) / kClusterBytes * kClusterBytes; };
+  RoomCount& room = room_;
+  // While the floppy holds the file at its largest, the file's own size does not change the
+  // room (the others leave the same end): it is only asked for when the floppy is that full.
+  std::int64_t size = std::max<std::int64_t>(room.largest, at);
+  if (room.file != &file || room.others + clusters(size) > kFloppyBytes) {
+    struct stat st {};
+    if (::fstat(file.fd, &st) != 0) return count;
+    // The bytes still gathered count as written: the file is that much longer than the host's.
+    size = file.gathered.SizeWith(st.st_size);
+    if (room.file != &file) {
+      // The folder of the medium in A: or B: that holds the file.
+      const bool onA = box == nullptr && !roots[0].empty() && host::IsInside(file.hostPath, roots[0]);
+      const std::int64_t all = ClusterBytesIn(file.floppy != 0 && box != nullptr ? box->CurrentFolder() : roots[onA ? 0 : 1], kFloppyBytes);
+      // A count cut short at a full floppy is not kept: it holds only part of the others.
+      room = {all <= kFloppyBytes ? &file : nullptr, all - clusters(st.st_size), 0};
+    }
+  }
+  std::int64_t used = room.others + clusters(size);
+  std::int64_t end = clusters(size) + std::max<std::int64_t>(0, kFloppyBytes - used);
+  const auto limit = std::clamp<std::int64_t>(end - at, 0, static_cast<std::int64_t>(count));
+  room.largest = std::max<std::int64_t>(size, at + limit);
+  return static_cast<std::size_t>(limit);
+}
+
+bool FolderDrive::Swapped(File& file, const FloppyBox* box) const {
+  if (file.floppy != 0 && box != nullptr && box->current() != file.floppy) return true;
+  if (!file.removable) return false;
+  if (file.seen == waits_ && file.floppy != 0) return false;
+  const std::int64_t now = MonotonicMilliseconds();
+  if (file.seen == waits_ && now - file.seenAt < kMediumCheckMilliseconds) return false;
+  struct stat there {};
+  if (::stat(file.hostPath.c_str(), &there) != 0 || there.st_dev != file.device || there.st_ino != file.inode) return true;
+  file.seen = waits_;
+  file.seenAt = now;
+  return false;
 }
 
 std::int32_t FolderDrive::FreeSpace(const std::string& root, char letter, int floppy, std::uint32_t before) {
