@@ -31,11 +31,8 @@
 namespace platform {
 namespace {
 
-constexpr std::int64_t kFloppyBytes = FolderDrive::kFloppyBytes;
-constexpr std::int64_t kClusterBytes = FolderDrive::kClusterBytes;
 constexpr int kRootEntries = 224;
 constexpr Handle kFirstHandle = 5;  // 0-4 are the standard devices in DOS
-constexpr std::int64_t kMediumCheckMilliseconds = FolderDrive::kMediumCheckMilliseconds;
 
 constexpr int Index(char letter) { return letter - 'A'; }
 
